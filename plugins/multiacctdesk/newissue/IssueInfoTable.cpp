@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 #include <QSpinBox>
 #include <QStyleOptionButton>
 
@@ -125,11 +126,22 @@ void IssueInfoModel::slotUpdateInfo(QMap<QString, QList<StockInfo>> info)
     refreshModel();
 }
 
+// The ticks of the rows already held stay. A row the table has not held (an account whose list is filled later,
+// after its first answer was lost) comes ticked unless bought, as a refresh would show it.
 void IssueInfoModel::slotUpdateCountRealInfo(QMap<QString, QList<StockInfo>> info)
 {
+    QSet<QString> held;
+    for (const QList<StockInfo> &rows : qAsConst(m_mapInfo)) {
+        for (const StockInfo &row : rows)
+            held.insert(rowKey(row));
+    }
     m_mapInfo = info;
     beginResetModel();
     rebuildRows();
+    for (const StockInfo &row : qAsConst(m_infoList)) {
+        if (!row.purchased && !held.contains(rowKey(row)) && !m_checkKeyList.contains(rowKey(row)))
+            tick(row);
+    }
     endResetModel();
 }
 

@@ -209,6 +209,10 @@ void NewPurchaseBackstage::slotQueryAllStockInfo(TSSecurityTypeEnum type)
 {
     InfoRound &round = m_infoRounds[int(type)];
     round = InfoRound();
+    const bool known = int(type) == 2 || int(type) == 4;
+    const bool afresh = known && firstTime(int(type));
+    if (known)
+        firstTime(int(type)) = false;
     for (const QString &fa : m_ipoFundAccounts) {
         if (!loggedIn(fa))
             continue;
@@ -220,6 +224,8 @@ void NewPurchaseBackstage::slotQueryAllStockInfo(TSSecurityTypeEnum type)
         request.securityType = type;
         // Awaited before it is sent: its reply comes through this thread's queue, after this slot.
         round.awaited.insert(seq);
+        if (afresh)
+            round.rebuild.insert(fa);
         VexBizLogic::GetInstance()->sendNewSharesInfoReq(request);
     }
 }
@@ -307,7 +313,7 @@ void NewPurchaseBackstage::slotOnQueryStockInfo(QVariantMap data)
         if (data.contains(KEY_ERROR_CODE) || data.contains(KEY_RESULT_CODE))
             logReply("NewSharesInfo", data);
         else
-            buildLists(fa, type);
+            takeIssues(fa, type, false);
         return;
     }
     QStringList &errorTexts = round->errorTexts;
@@ -319,28 +325,58 @@ void NewPurchaseBackstage::slotOnQueryStockInfo(QVariantMap data)
         logReply("NewSharesInfo", data);
         errorTexts << QStringLiteral("查询资金账户%1打新证券信息为空!").arg(fa);
     } else {
-        buildLists(fa, type);
+        takeIssues(fa, type, round.key() == type);
     }
-    if (round->awaited.isEmpty()) {
-        if (!errorTexts.isEmpty()) {
-            emit SignalCenter::GetInstance()->signalNspMessageBox(QVariantMap { { QStringLiteral("icon"), 2 },
-                { QStringLiteral("title"), QStringLiteral("警告") },
+    if (round->awaited.isEmpty() && !errorTexts.isEmpty()) {
+        emit SignalCenter::GetInstance()->signalNspMessageBox(
+            QVariantMap { { QStringLiteral("icon"), 2 }, { QStringLiteral("title"), QStringLiteral("警告") },
                 { QStringLiteral("info"), errorTexts.join(QLatin1Char('\n')) }, { QStringLiteral("buttonType"), 1 } });
-        }
-        // The round completed is the kind it was sent for.
-        if (round.key() == 2)
-            m_stockFirstTime = false;
-        else if (round.key() == 4)
-            m_bondFirstTime = false;
     }
 }
 
-void NewPurchaseBackstage::buildLists(const QString &fundAccount, int securityType)
+bool &NewPurchaseBackstage::firstTime(int securityType)
 {
-    const bool stocks = securityType == 2 && m_stockFirstTime;
-    const bool bonds = securityType == 4 && m_bondFirstTime;
-    if (!stocks && !bonds)
+    return securityType == 4 ? m_bondFirstTime : m_stockFirstTime;
+}
+
+// Whether an answer builds the account's list anew (every row not bought ticked again, the quantities from the
+// quotas) or leaves it as the trader has it. Anew while nothing of the kind has been shown since the start or a
+// refresh, and for the own answers of the round sent then (also after an earlier query's late answer filled the
+// list: the round's answer is the newer). A list the page has not shown has nothing to keep: any answer fills it,
+// whatever round or query it belongs to (the post-login queries after the page's own round was lost). Every other
+// answer (a purchase summary's re-queries, a further re-login, a late answer) keeps the list, whatever became of
+// an earlier round.
+void NewPurchaseBackstage::takeIssues(const QString &fundAccount, int securityType, bool ofNewestRound)
+{
+    if (securityType != 2 && securityType != 4)
         return;
+    bool afresh = firstTime(securityType);
+    if (ofNewestRound)
+        afresh |= m_infoRounds[securityType].rebuild.remove(fundAccount);
+    const QMap<QString, QList<StockInfo>> &map = securityType == 4 ? m_mapBondInfo : m_mapStockInfo;
+    if (afresh || !m_shownLists.value(securityType).contains(fundAccount) || map.value(fundAccount).isEmpty())
+        buildLists(fundAccount, securityType, afresh);
+}
+
+// The lists of the kind just went out. Until the kind's first round (sent once its page is built) there was no
+// page to take them in.
+void NewPurchaseBackstage::noteShown(int securityType)
+{
+    if (!m_infoRounds.contains(securityType))
+        return;
+    QSet<QString> &shown = m_shownLists[securityType];
+    const QMap<QString, QList<StockInfo>> &map = securityType == 4 ? m_mapBondInfo : m_mapStockInfo;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (!it.value().isEmpty())
+            shown.insert(it.key());
+    }
+}
+
+// A list built anew goes out as new lists (the pages tick every row not bought); a list filled otherwise goes out on
+// the path that keeps the ticks of the rows already shown.
+void NewPurchaseBackstage::buildLists(const QString &fundAccount, int securityType, bool afresh)
+{
+    const bool bonds = securityType == 4;
     VexBusinessData *store = VexBusinessData::GetInstance();
     const int accountType = int(store->GetFundAccountType(fundAccount));
     const QString typeText = accountTypeText(accountType);
@@ -378,8 +414,9 @@ void NewPurchaseBackstage::buildLists(const QString &fundAccount, int securityTy
                 qUtf8Printable(row.securityCode), row.purchasedQty);
         }
         rows << row;
-        addPending(bonds ? 3 : 1);
     }
+    if (!rows.isEmpty())
+        addPending(afresh ? (bonds ? 3 : 1) : (bonds ? 5 : 4));
     (bonds ? m_mapBondInfo : m_mapStockInfo).insert(fundAccount, rows);
 }
 
@@ -398,6 +435,10 @@ void NewPurchaseBackstage::onTimeOut()
             emit hub->signalUpdateStockCountRealInfo(m_mapStockInfo);
         else if (kind == 5)
             emit hub->signalUpdateBondCountRealInfo(m_mapBondInfo);
+        if (kind == 1 || kind == 4)
+            noteShown(2);
+        else if (kind == 3 || kind == 5)
+            noteShown(4);
     }
     m_pendingUpdates.clear();
 }

@@ -75,12 +75,29 @@ private:
         int quantity = 0;
     };
 
+    // The newest round of issue queries of one kind (stocks, bonds): the sequence ids still unanswered, the
+    // failures told so far and the accounts whose lists its answers build anew. A reply of an older round is not
+    // one of them: it must not complete this round. The kinds' rounds run side by side (both pages open one after
+    // the other), so each awaits its own answers.
+    struct InfoRound
+    {
+        QSet<QString> awaited;
+        QStringList errorTexts;
+        // Filled only for a round sent while its kind's lists were to be built anew (the page's first showing, a
+        // refresh); an account leaves it with its answer. A round that is lost takes its rebuilding with it when
+        // the next round replaces it.
+        QSet<QString> rebuild;
+    };
+
     void sendPurchases(const QMap<QString, QList<QString>> &checked, QMap<QString, QList<StockInfo>> &rows, int type);
     QString refusalOf(const StockInfo &row) const;
     bool inFlight(const QString &fundAccount, const QString &securityCode) const;
     void sendOne(const StockInfo &row, Batch &batch);
     void markPurchased(const Awaited &sent);
-    void buildLists(const QString &fundAccount, int securityType);
+    bool &firstTime(int securityType);
+    void takeIssues(const QString &fundAccount, int securityType, bool ofNewestRound);
+    void buildLists(const QString &fundAccount, int securityType, bool afresh);
+    void noteShown(int securityType);
     void reclamp(const QString &fundAccount, const StockFundAccountInfo &held, const StockFundAccountInfo &quota,
         const QString &marketName);
     void addPending(int kind);
@@ -94,18 +111,13 @@ private:
     QMap<QString, StockFundAccountInfo> m_mapFundAccountInfo;
     QMap<QString, QList<StockInfo>> m_mapStockInfo;
     QMap<QString, QList<StockInfo>> m_mapBondInfo;
-    // The newest round of issue queries of one kind (stocks, bonds): the sequence ids still unanswered and the
-    // failures told so far. A reply of an older round is not one of them: it must not complete this round, or the
-    // round's own answers would find the lists already kept. The kinds' rounds run side by side (both pages open
-    // one after the other), so each awaits its own answers.
-    struct InfoRound
-    {
-        QSet<QString> awaited;
-        QStringList errorTexts;
-    };
     QMap<int, InfoRound> m_infoRounds; // by security type
+    // The kind's lists are to be built anew (at the start, and again on a refresh): every answer builds its
+    // account's list anew until the next round of the kind, when it is sent, takes the rebuilding with it.
     bool m_stockFirstTime = true;
     bool m_bondFirstTime = true;
+    // By security type, the accounts whose rows went out to the page: from then on their lists are the trader's.
+    QMap<int, QSet<QString>> m_shownLists;
     QList<int> m_pendingUpdates;
     // Sequence id -> subscription, from its sending to its reply (a reply after its batch's time-out included).
     QMap<QString, Awaited> m_mapSeqIdToCode;

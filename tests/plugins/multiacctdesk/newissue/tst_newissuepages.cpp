@@ -6,6 +6,7 @@
 #include "MultiacctdeskFixture.h"
 
 #include <HVMessageBox.h>
+#include <KalDataInit.h>
 #include <LeftGuideWidget.h>
 #include <MessageIdentifiers.h>
 #include <MsgCenter.h>
@@ -32,6 +33,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 using namespace multiacctdesk;
@@ -137,6 +139,8 @@ private slots:
     void lateAnswerOfAnEarlierQuery();
     void answersKeepTicksAndQuantities_data();
     void answersKeepTicksAndQuantities();
+    void editsOutliveALostRound_data();
+    void editsOutliveALostRound();
 };
 
 void tst_NewIssuePages::fundAccountLists()
@@ -621,6 +625,244 @@ void tst_NewIssuePages::answersKeepTicksAndQuantities()
         qPrintable(summaries.last().first().toString()));
     // The row ends when that summary's re-queries are answered (the quotas come one market at a time).
     QTRY_VERIFY(infoReplies.size() > infoRepliesAfter && quotaReplies.size() >= 2);
+    for (int t : { pb::NewSharesInfoQueryMsg, pb::NewSharesPurchaseQuotaQueryMsg, pb::NewSharesPurchaseRequestMsg })
+        m_link.gateway.setScript(t, {});
+}
+
+void tst_NewIssuePages::editsOutliveALostRound_data()
+{
+    QTest::addColumn<bool>("bond");
+    QTest::addColumn<QStringList>("codes"); // three Shanghai issues, then a Shenzhen one
+    QTest::addColumn<int>("full"); // the quantity the first row asks for
+    QTest::addColumn<int>("edited"); // what the trader types into the second row
+    QTest::addColumn<bool>("loginFirst"); // the account's login (its lists built) came before the page was opened
+    const QStringList stocks { "732001", "732002", "787001", "301001" };
+    const QStringList bonds { "783001", "783002", "783003", "123001" };
+    QTest::newRow("new stock page") << false << stocks << 5000 << 1500 << false;
+    QTest::newRow("new bond page") << true << bonds << 1000 << 500 << false;
+    QTest::newRow("new bond page opened after a login") << true << bonds << 1000 << 500 << true;
+}
+
+// The page opens while the gateway answers nothing: its round is lost. The re-login's own queries fill the page
+// (also when an earlier login built the lists before there was a page to show them); from then on no answer
+// builds the lists anew (a further re-login, a purchase summary's re-queries): what the trader typed and unticked
+// stays, and a second subscription sends only the ticked rows with their quantities. A refresh still rebuilds.
+void tst_NewIssuePages::editsOutliveALostRound()
+{
+    QFETCH(bool, bond);
+    QFETCH(QStringList, codes);
+    QFETCH(int, full);
+    QFETCH(int, edited);
+    QFETCH(bool, loginFirst);
+    const QString account = QStringLiteral("10880001");
+    matest::addIpoAccount(account.toLatin1(), "0");
+    const int type = bond ? 4 : 2;
+    // The gateway is down until the test says otherwise; the queries it left unanswered are counted. Shared with
+    // the gateway's thread, which outlives this function.
+    static std::atomic<bool> answering;
+    static std::atomic<int> unanswered;
+    answering = false;
+    unanswered = 0;
+    m_link.gateway.setScript(pb::NewSharesInfoQueryMsg, [codes, type](const vextest::KalMessage &request) {
+        if (!answering) {
+            ++unanswered;
+            return std::optional<vextest::KalMessage>();
+        }
+        vextest::KalMessage reply = issuesReply(request, {});
+        if (int(request.newsharesinfoquery().securitytype()) != type)
+            return std::optional<vextest::KalMessage>(reply);
+        reply = issuesReply(request, codes);
+        for (auto &item : *reply.mutable_newsharesinforeply()->mutable_newsharesinfoitem()) {
+            item.set_securitytype(pb::SecurityType(type));
+            if (type == 4) {
+                item.set_maxvolume(1000);
+                item.set_minvolume(10);
+            }
+        }
+        return std::optional<vextest::KalMessage>(reply);
+    });
+    m_link.gateway.setScript(pb::NewSharesPurchaseQuotaQueryMsg, [](const vextest::KalMessage &request) {
+        if (!answering) {
+            ++unanswered;
+            return std::optional<vextest::KalMessage>();
+        }
+        std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+        auto *m = reply->mutable_newsharespurchasequotareply();
+        m->mutable_responseparams()->set_fundaccount(
+            request.newsharespurchasequotaquery().requestparams().fundaccount());
+        auto *sh = m->add_purchasequotaitems();
+        sh->set_marketcode(pb::MarketCode(101));
+        sh->set_appquota(5000);
+        sh->set_kcbpurchasequota(1000);
+        auto *sz = m->add_purchasequotaitems();
+        sz->set_marketcode(pb::MarketCode(102));
+        sz->set_appquota(2000);
+        return reply;
+    });
+    m_link.gateway.setScript(pb::NewSharesPurchaseRequestMsg, [](const vextest::KalMessage &request) {
+        std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+        const auto &req = request.newsharespurchaserequest();
+        auto *m = reply->mutable_newsharespurchasereply();
+        m->mutable_responseparams()->set_fundaccount(req.requestparams().fundaccount());
+        m->set_securitycode(req.securitycode());
+        return reply;
+    });
+    NspModuleControllor nsp(QStringLiteral("NewSecuritiesPurchase"));
+    nsp.init();
+    QObject::disconnect(hub(), &SignalCenter::signalHvMessageBox, &nsp, nullptr);
+    QObject::disconnect(hub(), &SignalCenter::signalNspMessageBox, &nsp, nullptr);
+    QSignalSpy summaries(hub(), &SignalCenter::signalHvMessageBox);
+    QSignalSpy infoReplies(hub(), &SignalCenter::signalOnQueryAllStockInfo);
+    // A barrier: a quota of an account without lists, its amount the barrier's generation. Its publication, seen on
+    // this thread, comes after every list an answer taken in before it has built; no other publication stands for it.
+    QObject context;
+    int generation = 0;
+    int passed = 0;
+    connect(hub(), &SignalCenter::signalUpdateFundAccount, &context,
+        [&](const QMap<QString, StockFundAccountInfo> &quotas) { passed = quotas.value("10889999").shQuota; });
+    // Waits until the answers to the new-issue queries from the given one on have been taken in and whatever they
+    // built is on the page.
+    const auto settled = [&](int firstQuery, int answers) {
+        QStringList ids;
+        for (int n = firstQuery; n < firstQuery + answers; ++n) {
+            const auto query = m_link.gateway.waitForMessage(pb::NewSharesInfoQueryMsg, n);
+            if (!query)
+                return false;
+            ids << QString::fromStdString(query->envelope.newsharesinfoquery().requestparams().clientseqid());
+        }
+        const auto answered = [&] {
+            int count = 0;
+            for (const QList<QVariant> &reply : qAsConst(infoReplies))
+                count += ids.contains(reply.first().toMap().value(KEY_CLIENT_SEQ_ID).toString().trimmed());
+            return count >= answers;
+        };
+        if (!QTest::qWaitFor(answered, vextest::waitBound()))
+            return false;
+        ++generation;
+        emit hub()->signalOnQueryAllFundsQuoto({ { KEY_MSG_TYPE, MSG_NEW_SHARES_QUOTA_REPLY },
+            { KEY_FUND_ACCOUNT, "10889999" }, { KEY_MARKET_CODE, 101 }, { KEY_APP_QUOTA, generation } });
+        return QTest::qWaitFor([&] { return passed == generation; }, vextest::waitBound());
+    };
+
+    if (loginFirst) {
+        answering = true;
+        const int queries = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+        KalDataInit::GetInstance()->reInitFundAccount(account);
+        QVERIFY(settled(queries + 1, 2));
+        answering = false;
+    }
+    MulAccountTransWidget desk;
+    desk.resize(1400, 800);
+    desk.show();
+    desk.slotGuideTypeChanged(bond ? 9 : 8);
+    QWidget *page = bond ? static_cast<QWidget *>(desk.newBondPage()) : desk.newStockPage();
+    QVERIFY(page);
+    IssueInfoModel *model
+        = bond ? static_cast<IssueInfoModel *>(desk.newBondPage()->bondModel()) : desk.newStockPage()->stockModel();
+    QTableView *table = page->findChild<QTableView *>(bond ? "tableView_Bond" : "tableView_stock");
+    QVERIFY(table);
+    const auto rowOf = [model](const QString &code) {
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 3).data().toString() == code)
+                return r;
+        }
+        return -1;
+    };
+    const auto cell = [model, rowOf](const QString &code, int column) {
+        return model->index(rowOf(code), column).data().toString();
+    };
+    const auto ticks = [model, codes, rowOf] {
+        QString out;
+        for (const QString &code : codes)
+            out += model->index(rowOf(code), 0).data(IssueCheckRole).toInt() == 2 ? QLatin1Char('x') : QLatin1Char('-');
+        return out;
+    };
+    const auto click = [&](const QString &code) {
+        const QRect box = IssueInfoDelegate::checkBoxRect(table->visualRect(model->index(rowOf(code), 0)));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
+    };
+    const auto buy = [&](int count) {
+        const int before = m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg);
+        answerNextBox("btnLeft");
+        QTest::mouseClick(page->findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
+        QStringList sent;
+        for (int n = before + 1; n <= before + count; ++n) {
+            const auto message = m_link.gateway.waitForMessage(pb::NewSharesPurchaseRequestMsg, n);
+            if (!message)
+                return QStringList { "missing" };
+            const auto &req = message->envelope.newsharespurchaserequest();
+            sent << QStringLiteral("%1 %2").arg(QString::fromStdString(req.securitycode())).arg(req.entrustquantity());
+        }
+        return sent;
+    };
+
+    // The page's own round (and on the stock page its quota query) reaches the gateway and stays unanswered.
+    QTRY_COMPARE(unanswered.load(), bond ? 1 : 2);
+    QCOMPARE(model->rowCount(), 0);
+
+    // The link is back: the account logs in again, its post-login queries (both kinds) fill the page.
+    answering = true;
+    int queries = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+    emit MulAccountTradeSignalCenter::GetInstance()->sigFundAccountLogin(login(account));
+    KalDataInit::GetInstance()->reInitFundAccount(account);
+    QVERIFY(settled(queries + 1, 2));
+    QCOMPARE(model->rowCount(), 4);
+    QTRY_COMPARE(cell(codes.at(0), 5), QString::number(full));
+    QCOMPARE(ticks(), QStringLiteral("xxxx"));
+
+    // The trader types into the second row, then unticks it and the last two.
+    table->edit(model->index(rowOf(codes.at(1)), 5));
+    auto *spin = table->viewport()->findChild<QSpinBox *>();
+    QVERIFY(spin);
+    spin->selectAll();
+    QTest::keyClicks(spin, QString::number(edited));
+    QTest::keyClick(spin, Qt::Key_Return);
+    QTRY_COMPARE(cell(codes.at(1), 5), QString::number(edited));
+    for (int i = 1; i < 4; ++i)
+        click(codes.at(i));
+    QCOMPARE(ticks(), QStringLiteral("x---"));
+
+    // Another re-login: its answers keep the rows as they are, none doubled.
+    queries = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+    KalDataInit::GetInstance()->reInitFundAccount(account);
+    QVERIFY(settled(queries + 1, 2));
+    QCOMPARE(model->rowCount(), 4);
+    QCOMPARE(ticks(), QStringLiteral("x---"));
+    QCOMPARE(cell(codes.at(1), 5), QString::number(edited));
+
+    // The first row is bought; the summary's re-queries are answered and leave the rows as the trader left them.
+    queries = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+    const int purchases = m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg);
+    QCOMPARE(buy(1), QStringList { codes.at(0) + " " + QString::number(full) });
+    QTRY_COMPARE(summaries.size(), 1);
+    QCOMPARE(summaries.first().first().toString(), QStringLiteral("申购成功数量：1；\n申购失败数量：0。"));
+    QCOMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), purchases + 1);
+    QVERIFY(settled(queries + 1, 1));
+    QCOMPARE(cell(codes.at(0), 9), QString::number(full));
+    QCOMPARE(model->rowCount(), 4);
+    QCOMPARE(ticks(), QStringLiteral("x---"));
+    QCOMPARE(cell(codes.at(1), 5), QString::number(edited));
+
+    // Ticked again, the typed row goes out with its quantity, and nothing the trader left unticked does.
+    click(codes.at(1));
+    QCOMPARE(ticks(), QStringLiteral("xx--"));
+    queries = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+    QCOMPARE(buy(1), QStringList { codes.at(1) + " " + QString::number(edited) });
+    QTRY_COMPARE(summaries.size(), 2);
+    QCOMPARE(summaries.last().first().toString(),
+        QStringLiteral("申购成功数量：1；\n申购失败数量：0；\n未发送数量：1（%1 %2 今日已申购）。")
+            .arg(account, codes.at(0)));
+    QVERIFY(settled(queries + 1, 1));
+    QCOMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), purchases + 2);
+
+    // 额度刷新 still builds the lists anew: the typed quantity gives way and every row is ticked again (the test
+    // gateway pushes no orders, so the store holds none bought). The row ends when its answer is on the page.
+    queries = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+    QTest::mouseClick(page->findChild<QPushButton *>("btnCommon"), Qt::LeftButton);
+    QVERIFY(settled(queries + 1, 1));
+    QCOMPARE(model->rowCount(), 4);
+    QCOMPARE(cell(codes.at(1), 5), QString::number(full));
+    QCOMPARE(ticks(), QStringLiteral("xxxx"));
     for (int t : { pb::NewSharesInfoQueryMsg, pb::NewSharesPurchaseQuotaQueryMsg, pb::NewSharesPurchaseRequestMsg })
         m_link.gateway.setScript(t, {});
 }

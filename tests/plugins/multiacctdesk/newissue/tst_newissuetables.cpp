@@ -1,6 +1,7 @@
 // The new stock and new bond tables: default ticks, select-all from the header box, single ticks and the
-// purchase map, ticks kept across the count update, the filter, the quantity editor (steps, Shenzhen rounding,
-// the stored value is the shown one), row keys split at "_", and stock and bond signals kept apart.
+// purchase map, ticks kept across the count update (rows new to the table ticked), the filter, the quantity
+// editor (steps, Shenzhen rounding, the stored value is the shown one), row keys split at "_", and stock and bond
+// signals kept apart.
 
 #include <newissue/IssueInfoTable.h>
 #include <newissue/SignalCenter.h>
@@ -220,6 +221,14 @@ void tst_NewIssueTables::ticksKeptAcrossTheCountUpdate()
     QCOMPARE(model.index(1, 5).data().toString(), QStringLiteral("300"));
     QCOMPARE(model.checkedKeys(), QStringList({ "10880001_301001", "10880002_732001" }));
     QCOMPARE(checkedText(model.checkedCodes()), QStringLiteral("10880001:301001 10880002:732001"));
+
+    // An account whose list comes later on the same path: its rows come ticked unless bought, the others' ticks
+    // stay as the trader left them.
+    reclamped.insert("10880003", { row("10880003", "732001", SH, 5000), row("10880003", "732002", SH, 5000, true) });
+    emit hub()->signalUpdateStockCountRealInfo(reclamped);
+    QCOMPARE(model.rowCount(), 6);
+    QCOMPARE(model.checkedKeys(), QStringList({ "10880001_301001", "10880002_732001", "10880003_732001" }));
+    QCOMPARE(checkedText(model.checkedCodes()), QStringLiteral("10880001:301001 10880002:732001 10880003:732001"));
 }
 
 void tst_NewIssueTables::filterByAccount()

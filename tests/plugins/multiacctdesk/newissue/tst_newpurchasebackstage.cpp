@@ -1,7 +1,7 @@
 // The subscription backstage: the lists per account as tables (STAR prefixes, quota clamping and re-clamping per
-// market, purchased detection, bonds, first-time flags, the stock and bond rounds side by side, edited counts by
-// key), one summary per batch over the loopback gateway (also with a refused and a lost reply, and the next batch
-// counted afresh), ticked rows that cannot be subscribed kept back and named with their reasons, failed
+// market, purchased detection, bonds, first-time flags, the stock and bond rounds side by side, also lost, edited
+// counts by key), one summary per batch over the loopback gateway (also with a refused and a lost reply, and the
+// next batch counted afresh), ticked rows that cannot be subscribed kept back and named with their reasons, failed
 // subscriptions stored as type-19 rows, and the thread joined at teardown with a batch in flight.
 
 #include "MultiacctdeskFixture.h"
@@ -143,6 +143,8 @@ private slots:
         connect(hub(), &SignalCenter::signalUpdateStockCountRealInfo, this,
             [this](const QMap<QString, QList<StockInfo>> &map) { m_stocks = map; });
         connect(hub(), &SignalCenter::signalUpdateBondInfo, this,
+            [this](const QMap<QString, QList<StockInfo>> &map) { m_bonds = map; });
+        connect(hub(), &SignalCenter::signalUpdateBondCountRealInfo, this,
             [this](const QMap<QString, QList<StockInfo>> &map) { m_bonds = map; });
         connect(hub(), &SignalCenter::signalHvMessageBox, this, [this](const QString &text) { m_summaries << text; });
     }
@@ -303,15 +305,19 @@ void tst_NewPurchaseBackstage::bondsAndFirstTimeFlags()
 void tst_NewPurchaseBackstage::eachKindOfRoundAwaitsItsOwnAnswers_data()
 {
     QTest::addColumn<QList<int>>("kinds"); // the kinds of round in the order they are opened
-    QTest::newRow("stocks, then bonds before the stock answers") << QList<int> { 2, 4 };
-    QTest::newRow("bonds, then stocks before the bond answers") << QList<int> { 4, 2 };
+    QTest::addColumn<bool>("lost"); // the first rounds are never answered: the post-login queries' answers come
+    QTest::newRow("stocks, then bonds before the stock answers") << QList<int> { 2, 4 } << false;
+    QTest::newRow("bonds, then stocks before the bond answers") << QList<int> { 4, 2 } << false;
+    QTest::newRow("both rounds lost, the lists filled after the re-login") << QList<int> { 2, 4 } << true;
 }
 
 // The new stock page and the new bond page opened one after the other: each round completes by its own answers,
 // whichever came first, so that neither kind's lists are built anew by the re-queries after a purchase summary.
+// Rounds that are lost leave nothing behind either, once other answers have filled the lists.
 void tst_NewPurchaseBackstage::eachKindOfRoundAwaitsItsOwnAnswers()
 {
     QFETCH(QList<int>, kinds);
+    QFETCH(bool, lost);
     const QStringList accounts { "10880001", "10880002" };
     const auto answer = [&](const QMap<QString, QString> &ids) {
         for (int kind : kinds) {
@@ -329,7 +335,7 @@ void tst_NewPurchaseBackstage::eachKindOfRoundAwaitsItsOwnAnswers()
         emit hub()->signalSendQueryAllStockInfo(TSSecurityTypeEnum(kind));
     const QMap<QString, QString> ids = queriedIds(before, 4);
     QCOMPARE(ids.size(), 4);
-    answer(ids);
+    answer(lost ? QMap<QString, QString>() : ids);
     QTRY_COMPARE(rowsText(m_stocks.value("10880002")), QStringLiteral("732001:普通股票:5000"));
     // (An earlier function may have added a bond issue of its own.)
     QTRY_VERIFY(rowsText(m_bonds.value("10880001")).startsWith(QStringLiteral("783001:债券:1000")));
