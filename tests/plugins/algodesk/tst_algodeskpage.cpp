@@ -9,6 +9,7 @@
 #include <AlgodeskWidget.h>
 #include <ClientConfig.h>
 #include <HVMessageBox.h>
+#include <basket/AlgoDataManagementThread.h>
 #include <entry/InstanceTradeOperatorWidget.h>
 #include <entry/InstanceTradeWidget.h>
 #include <tasks/InstanceTradeManagerWidget.h>
@@ -36,6 +37,7 @@ class tst_AlgodeskPage : public QObject
 
 private slots:
     void initTestCase();
+    void cleanup();
     void layoutAndTabs();
     void hostTextsRefreshBasketList();
     void editorAndEntryWired();
@@ -55,6 +57,16 @@ void tst_AlgodeskPage::initTestCase()
     VexBusinessData::GetInstance()->AddAlgoInfo({ fixtures::algoDef("TWAP", "S1", R"([
         {"paramName":"timeStart","parametersType":"Time","paramValue":"09:30:00"},
         {"paramName":"timeEnd","parametersType":"Time","paramValue":"14:30:00"}])") });
+}
+
+// What a function's page asked of the basket worker is answered before the next function's page exists: a failure
+// told late would show its box on the next page, which answers only its own.
+void tst_AlgodeskPage::cleanup()
+{
+    QObject *worker = AlgoDataManagementThread::GetInstance();
+    if (AlgoDataManagementThread::isRunning() && worker->thread() != QThread::currentThread())
+        QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection);
+    QCoreApplication::sendPostedEvents();
 }
 
 void tst_AlgodeskPage::layoutAndTabs()

@@ -11,8 +11,13 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 using algodesk::AlgodeskDealFilter;
 using algodesk::AlgodeskEntrustFilter;
@@ -100,17 +105,55 @@ void tst_AlgodeskAlgoFilters::burstGivesOneRebuild()
 {
     QSignalSpy trees(
         algodesk::AlgodeskSignalCenter::GetInstance(), &algodesk::AlgodeskSignalCenter::signalUpdateAlgoInstanceTrees);
+    // The first rebuild is held on the refresher's thread, as it hands its tree out, until the whole burst is put:
+    // the burst then lands while a rebuild is under way, however slowly this thread puts it.
+    struct Gate
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = false;
+        bool open = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    const QMetaObject::Connection hold = connect(
+        algodesk::AlgodeskSignalCenter::GetInstance(), &algodesk::AlgodeskSignalCenter::signalUpdateAlgoInstanceTrees,
+        this,
+        [gate] {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            if (gate->open)
+                return;
+            gate->holding = true;
+            gate->changed.notify_all();
+            gate->changed.wait(lock, [&] { return gate->open; });
+        },
+        Qt::DirectConnection);
+    const auto letGo = [gate] {
+        {
+            std::lock_guard<std::mutex> lock(gate->mutex);
+            gate->open = true;
+        }
+        gate->changed.notify_all();
+    };
     {
         AlgodeskEntrustReceiveThread refresher(nullptr, 100);
-        QTRY_COMPARE(trees.count(), 1); // the one queued at construction
+        const auto release = qScopeGuard(letGo); // before the refresher is joined, on every way out
+        {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            // The one queued at construction.
+            QVERIFY(gate->changed.wait_for(
+                lock, std::chrono::milliseconds(vextest::waitBound()), [&] { return gate->holding; }));
+        }
+        QCOMPARE(trees.count(), 1);
         for (int i = 0; i < 10; ++i)
             emit TransationBackstage::GetInstance()->algoTaskSourceDataChanged();
+        letGo();
         QTRY_COMPARE(trees.count(), 2);
         QCOMPARE(trees.last().at(0).value<Tree>().value("TWAP"), QStringList({ "112", "1203" }));
-        // The ten notices, all within one interval, folded into that one rebuild.
+        // The ten notices, put while a rebuild was under way, folded into one rebuild after it.
         QCOMPARE(refresher.rebuilds(), 2);
         emit TransationBackstage::GetInstance()->algoTaskSourceDataChanged();
     } // destroyed with a rebuild pending: the thread ends without blocking
+    disconnect(hold);
     QVERIFY(trees.count() <= 3);
 }
 
