@@ -76,11 +76,11 @@ QStringList VexBizLogic::storeOrderPage(const TSQueryEntrustReplyField &reply, c
                                    << "security:" << text(item.securityCode)
                                    << "market:" << static_cast<int>(item.marketCode) << "algoTaskNo:" << item.algoTaskNo
                                    << "orderSource:" << static_cast<int>(item.orderSource);
-        if (item.custId[0] == '\0')
-            continue; // no account: nothing to file it under
         TSEntrustEntityField order = item;
         // Filed under the account as it means, where its pushes file it: a gateway may pad it.
         AnswerFields::trimMember(order.custId);
+        if (order.custId[0] == '\0')
+            continue; // no account: nothing to file it under
         updateEntrustAmount(order);
         int stored = 0;
         if (kind == QLatin1String("0"))

@@ -764,6 +764,11 @@ private slots:
         blank.set_entrustno("B1");
         m_net.gateway.pushEntrust(blank);
         m_net.gateway.pushExecution(execution(QString::fromLatin1(kSpot), QStringLiteral("B2"), "", 100));
+        // An account of blanks only says none either.
+        blank.set_custid(" \t ");
+        blank.set_entrustno("B3");
+        m_net.gateway.pushEntrust(blank);
+        m_net.gateway.pushExecution(execution(QStringLiteral("  "), QStringLiteral("B3"), "BD3", 100));
         // No entrust number yet: filed under a placeholder.
         pb::EntrustEntity unnumbered;
         unnumbered.set_custid(kSpot);
@@ -780,6 +785,7 @@ private slots:
 
         VexBusinessData *store = VexBusinessData::GetInstance();
         QCOMPARE(store->GetKalOrderCountByAccount(QString(), QString()), 0);
+        QCOMPARE(store->GetKalDealCountByAccount(QString(), QString()), 0);
         QCOMPARE(store->GetKalDealCountByAccount(QString(), QStringLiteral("555000000001")), 0);
         TSEntrustEntityField record {};
         QCOMPARE(store->GetKalOrderByOrderID(QString(), QString::fromLatin1(kSpot), placeholder, record), 1);
