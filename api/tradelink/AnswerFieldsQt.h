@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstring>
 #include <string_view>
 
 namespace AnswerFields {
@@ -33,6 +34,30 @@ template <std::size_t N> inline QString trimmedText(const char (&member)[N])
 {
     const std::string_view meant = trimmed(std::string_view(member, RecordText::length(member)));
     return QString::fromUtf8(meant.data(), int(meant.size()));
+}
+
+// Drops the blanks at either end of a record's text member in place; whether it had any.
+template <std::size_t N> inline bool trimMember(char (&member)[N]) noexcept
+{
+    const std::string_view whole(member, RecordText::length(member));
+    const std::string_view meant = trimmed(whole);
+    if (meant.size() == whole.size())
+        return false;
+    std::memmove(member, meant.data(), meant.size());
+    std::memset(member + meant.size(), 0, N - meant.size());
+    return true;
+}
+
+// The record as a store files it: under its account (custId) as the account means, which a gateway may pad. The
+// record itself where its account has no blanks, else `copy`, made of it without them.
+template <typename Record> inline const Record &withAccountTrimmed(const Record &record, Record &copy)
+{
+    const std::string_view whole(record.custId, RecordText::length(record.custId));
+    if (trimmed(whole).size() == whole.size())
+        return record;
+    copy = record;
+    trimMember(copy.custId);
+    return copy;
 }
 
 // Whether two texts say the same once their blanks are gone.

@@ -320,6 +320,8 @@ void VexBizLogic::onSingleEntrustReply(const TSSingleEntrustReplyField &reply)
         TSEntrustEntityField order = orderFromReply(reply);
         if (order.entrustNo[0] == '\0')
             fillText(order.entrustNo, QString::number(getUnsuccessEntrustNo()));
+        // Filed under the account as it means, as its pushes are: a gateway may pad it.
+        AnswerFields::trimMember(order.custId);
         TSEntrustEntityField reconciled = order;
         updateEntrustAmount(reconciled);
         // An order without an account would be filed under an empty key: it is announced but not stored.
@@ -670,14 +672,13 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
         TSEntrustEntityField order = pushed;
         if (order.entrustNo[0] == '\0')
             fillText(order.entrustNo, QString::number(getUnsuccessEntrustNo()));
+        // A padded account is the same account: the order is filed and announced under the account as it means,
+        // where the views, its executions and its pending order and cancels find it.
+        AnswerFields::trimMember(order.custId);
         // Converted once for the store, the reconciliation, the bookkeeping and the event.
         const QString account = RecentTexts::of(order.custId);
         const QString entrustNo = text(order.entrustNo);
-        // The order is filed under the account as the push names it, but a padded account is the same account: its
-        // kind decides the store and the announcements, as its pending order and cancels are found without the
-        // padding.
-        const TSFundAccountType type
-            = VexBusinessData::GetInstance()->GetFundAccountType(AnswerFields::trimmedText(account));
+        const TSFundAccountType type = VexBusinessData::GetInstance()->GetFundAccountType(account);
         const bool credit = static_cast<int>(type) == 7;
 
         int stored = 0;
@@ -748,16 +749,16 @@ void VexBizLogic::onEntrustPush(const TSEntrustEntityField &pushed)
     });
 }
 
-void VexBizLogic::onExecutionPush(const TSExecutionEntityField &deal)
+void VexBizLogic::onExecutionPush(const TSExecutionEntityField &pushed)
 {
     guarded("onExecutionPush", [&] {
+        // A padded account is the same account: the execution is filed and announced under the account as it means,
+        // as its order is, so that it fills that order and the views find it.
+        TSExecutionEntityField unpadded;
+        const TSExecutionEntityField &deal = AnswerFields::withAccountTrimmed(pushed, unpadded);
         const QString account = text(deal.custId);
-        // The execution is filed and announced under the account as the push names it, but a padded account is the
-        // same account: its trade account and its kind are those of the account without the padding, as for an
-        // order push.
-        const QString meant = AnswerFields::trimmedText(account);
         VexBusinessData *store = VexBusinessData::GetInstance();
-        const QString tradeAccount = store->GetTradeAccountByFundAccount(meant);
+        const QString tradeAccount = store->GetTradeAccountByFundAccount(account);
         qCInfo(vexBase).noquote() << "execution push. fundAccount:" << account << "entrustNo:" << text(deal.entrustNo)
                                   << "dealNo:" << text(deal.dealNo) << "security:" << text(deal.securityCode)
                                   << "market:" << static_cast<int>(deal.marketCode) << "price:" << deal.dealPrice
@@ -766,7 +767,7 @@ void VexBizLogic::onExecutionPush(const TSExecutionEntityField &deal)
         // Without an account or an execution number the record has no key to be filed under.
         if (account.isEmpty() || deal.dealNo[0] == '\0')
             return;
-        const TSFundAccountType type = store->GetFundAccountType(meant);
+        const TSFundAccountType type = store->GetFundAccountType(account);
         int stored = 0;
         if (static_cast<int>(type) == 7)
             stored = store->AddKalCreditDeal(deal);

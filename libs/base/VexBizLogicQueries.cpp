@@ -62,7 +62,7 @@ QStringList VexBizLogic::storeOrderPage(const TSQueryEntrustReplyField &reply, c
     QStringList entrustNos;
     const TSCommonResponseParamsField &header = reply.responseParams;
     const int count = recordCount(reply.innerEntrustResponse, reply.count);
-    const QString source = text(header.tradeAccount) + QLatin1Char('.') + text(header.fundAccount);
+    const QString source = text(header.tradeAccount) + QLatin1Char('.') + AnswerFields::trimmedText(header.fundAccount);
     const QString identifier = kind == QLatin1String("7") ? EVT_CREDIT_ENTRUST_UPDATED : EVT_OMS_ENTRUST_UPDATED;
     VexBusinessData *store = VexBusinessData::GetInstance();
     for (int i = 0; i < count; ++i) {
@@ -76,9 +76,11 @@ QStringList VexBizLogic::storeOrderPage(const TSQueryEntrustReplyField &reply, c
                                    << "security:" << text(item.securityCode)
                                    << "market:" << static_cast<int>(item.marketCode) << "algoTaskNo:" << item.algoTaskNo
                                    << "orderSource:" << static_cast<int>(item.orderSource);
-        if (item.custId[0] == '\0')
-            continue; // no account: nothing to file it under
         TSEntrustEntityField order = item;
+        // Filed under the account as it means, where its pushes file it: a gateway may pad it.
+        AnswerFields::trimMember(order.custId);
+        if (order.custId[0] == '\0')
+            continue; // no account: nothing to file it under
         updateEntrustAmount(order);
         int stored = 0;
         if (kind == QLatin1String("0"))
@@ -88,8 +90,8 @@ QStringList VexBizLogic::storeOrderPage(const TSQueryEntrustReplyField &reply, c
         if (stored < 1)
             continue;
         QVariantMap payload;
-        payload.insert(KEY_CUST_ID, text(item.custId));
-        payload.insert(KEY_FUND_ACCOUNT, text(item.custId));
+        payload.insert(KEY_CUST_ID, text(order.custId));
+        payload.insert(KEY_FUND_ACCOUNT, text(order.custId));
         payload.insert(KEY_ORDER_NO, text(item.kalOrderNo));
         payload.insert(KEY_ENTRUST_NO, text(item.entrustNo));
         payload.insert(KEY_MSG_TYPE, identifier);
@@ -152,9 +154,10 @@ void VexBizLogic::onQueryCounterEntrustReply(const TSQueryEntrustReplyField &rep
                                    << "recordNum:" << recordCount(reply.innerEntrustResponse, reply.count);
         const QStringList entrustNos = storeOrderPage(reply, replyKind(header));
         // The counter lists these orders: a day's read in progress must not take them out.
+        const QString meant = AnswerFields::trimmedText(fundAccount);
         for (const QString &entrustNo : entrustNos) {
             if (!entrustNo.isEmpty())
-                KalDataInit::noteOrderReported(fundAccount, entrustNo);
+                KalDataInit::noteOrderReported(meant, entrustNo);
         }
 
         QVariantMap payload;
@@ -202,7 +205,10 @@ void VexBizLogic::onQueryExecutionReply(const TSQueryExecutionReplyField &reply)
         const bool spot = static_cast<int>(type) == 0;
         const QString identifier = credit ? EVT_CREDIT_DEAL_UPDATED : EVT_OMS_DEAL_UPDATED;
         for (int i = 0; i < count; ++i) {
-            const TSExecutionEntityField &deal = reply.innerExecutionResponse[i];
+            // Filed under the account as it means, where its pushes file it: a gateway may pad it.
+            TSExecutionEntityField unpadded;
+            const TSExecutionEntityField &deal
+                = AnswerFields::withAccountTrimmed(reply.innerExecutionResponse[i], unpadded);
             qCDebug(vexBase).noquote() << "query execution record. fundAccount:" << fundAccount
                                        << "entrustNo:" << text(deal.entrustNo) << "dealNo:" << text(deal.dealNo)
                                        << "SequenceNo:" << text(deal.SequenceNo);

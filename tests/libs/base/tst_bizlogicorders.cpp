@@ -170,14 +170,15 @@ class TestBizLogicOrders : public QObject
         QTRY_VERIFY(!session()->GetConnectStatus());
     }
 
+    // The order as the store holds it: under its account without a gateway's padding.
     TSEntrustEntityField stored(const Order &order)
     {
         TSEntrustEntityField record {};
+        const QString account = order.account.trimmed();
         if (order.kind == QLatin1String("7"))
-            VexBusinessData::GetInstance()->GetKalCreditOrderByOrderID(
-                order.account, order.account, order.entrustNo, record);
+            VexBusinessData::GetInstance()->GetKalCreditOrderByOrderID(account, account, order.entrustNo, record);
         else
-            VexBusinessData::GetInstance()->GetKalOrderByOrderID(order.account, order.account, order.entrustNo, record);
+            VexBusinessData::GetInstance()->GetKalOrderByOrderID(account, account, order.entrustNo, record);
         return record;
     }
 
@@ -500,7 +501,8 @@ private slots:
         QTest::addColumn<bool>("cancel"); // the push confirms a pending cancel instead of answering the order
         QTest::addColumn<QStringList>("posts");
 
-        const QStringList answered { "reply push=1 status=2 err=0", "order status=2", "order status=2" };
+        // The reply finds the order the push filed, unchanged.
+        const QStringList answered { "reply push=1 status=2 err=0", "order status=2" };
         QTest::newRow("spot order, the push before its reply") << "0" << false << answered;
         QTest::newRow("credit order, the push before its reply") << "7" << false << answered;
         const QStringList cancelled { "reply push=0 status=2 err=0", "order status=2", "cancel PC%1 status=18",
@@ -565,20 +567,26 @@ private slots:
     void executionWithTheAccountPaddedIsStoredAndAnnounced_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("spot fill") << "0";
-        QTest::newRow("credit fill") << "7";
+        QTest::addColumn<bool>("orderPadded");
+        QTest::newRow("spot fill") << "0" << true;
+        QTest::newRow("credit fill") << "7" << true;
+        QTest::newRow("spot fill padded, its order bare") << "0" << false;
+        QTest::newRow("credit fill padded, its order bare") << "7" << false;
     }
 
-    // A gateway that pads the account of its order and execution pushes: the fill is stored and announced as the
-    // account's kind while the terminal runs, under the account as pushed, and it fills the order it names.
+    // A gateway that pads the account of its execution pushes, and of its order pushes or not: the fill is stored
+    // and announced as the account's kind while the terminal runs, under the account without the padding, and it
+    // fills the order it names at once, as the order event tells.
     void executionWithTheAccountPaddedIsStoredAndAnnounced()
     {
         QFETCH(QString, kind);
+        QFETCH(bool, orderPadded);
         const bool credit = kind == QLatin1String("7");
         const QString meant = QString::fromLatin1(credit ? kCredit : kSpot);
         const QString padded = meant + QLatin1Char(' ');
-        const QString dealNo = QStringLiteral("PD%1").arg(kind);
-        const Order order { padded, kind, QStringLiteral("PX%1").arg(kind), QString() };
+        const QString dealNo = QStringLiteral("PD%1%2").arg(kind).arg(int(orderPadded));
+        const Order order { orderPadded ? padded : meant, kind,
+            QStringLiteral("PX%1%2").arg(kind).arg(int(orderPadded)), QString() };
         m_net.gateway.pushEntrust(entrustPush(order, 2, 0));
         m_net.gateway.pushExecution(execution(padded, order.entrustNo, dealNo, 300));
 
@@ -586,18 +594,20 @@ private slots:
         for (const BusPost &post : settledPosts()) {
             lines << render(post);
             QCOMPARE(isCreditType(post.type), credit);
+            QCOMPARE(post.data.value(KEY_FUND_ACCOUNT).toString(), meant);
             if (post.type == EVT_OMS_DEAL_UPDATED || post.type == EVT_CREDIT_DEAL_UPDATED) {
-                QCOMPARE(post.data.value(KEY_FUND_ACCOUNT).toString(), padded);
                 QCOMPARE(post.data.value(KEY_ASSET_PROP).toString(), kind);
-                QCOMPARE(post.source, meant + QLatin1Char('.') + padded);
+                QCOMPARE(post.source, meant + QLatin1Char('.') + meant);
+            } else {
+                QCOMPARE(post.source, QStringLiteral("A100000001.") + meant);
             }
         }
         QCOMPARE(lines, (QStringList { "order status=2", "order status=7", "deal " + dealNo }));
 
         VexBusinessData *store = VexBusinessData::GetInstance();
         TSExecutionEntityField deal {};
-        QCOMPARE(credit ? store->GetKalCreditDealsByExcuteID(QString(), padded, dealNo, deal)
-                        : store->GetKalDealsByExcuteID(QString(), padded, dealNo, deal),
+        QCOMPARE(credit ? store->GetKalCreditDealsByExcuteID(QString(), meant, dealNo, deal)
+                        : store->GetKalDealsByExcuteID(QString(), meant, dealNo, deal),
             1);
         const double filled = stored(order).cumQty; // the records are packed: compare a copy
         QCOMPARE(filled, 300.0);
@@ -754,6 +764,11 @@ private slots:
         blank.set_entrustno("B1");
         m_net.gateway.pushEntrust(blank);
         m_net.gateway.pushExecution(execution(QString::fromLatin1(kSpot), QStringLiteral("B2"), "", 100));
+        // An account of blanks only says none either.
+        blank.set_custid(" \t ");
+        blank.set_entrustno("B3");
+        m_net.gateway.pushEntrust(blank);
+        m_net.gateway.pushExecution(execution(QStringLiteral("  "), QStringLiteral("B3"), "BD3", 100));
         // No entrust number yet: filed under a placeholder.
         pb::EntrustEntity unnumbered;
         unnumbered.set_custid(kSpot);
@@ -770,6 +785,7 @@ private slots:
 
         VexBusinessData *store = VexBusinessData::GetInstance();
         QCOMPARE(store->GetKalOrderCountByAccount(QString(), QString()), 0);
+        QCOMPARE(store->GetKalDealCountByAccount(QString(), QString()), 0);
         QCOMPARE(store->GetKalDealCountByAccount(QString(), QStringLiteral("555000000001")), 0);
         TSEntrustEntityField record {};
         QCOMPARE(store->GetKalOrderByOrderID(QString(), QString::fromLatin1(kSpot), placeholder, record), 1);

@@ -4,6 +4,9 @@
 #include <DealDetailFilter.h>
 #include <DealDetailModel.h>
 #include <DealDetailWidget.h>
+#include <EntrustDetailDataSet.h>
+#include <EntrustDetailFilter.h>
+#include <EntrustDetailModel.h>
 #include <HVHorizontalHeaderView.h>
 #include <HVTableView.h>
 #include <VexCommonMetaTypes.h>
@@ -64,6 +67,9 @@ private slots:
     void kindThreeReadsBothFamilies();
     void exports();
     void page();
+    // Last: it files orders and executions of accounts of its own, which the views of every account would list.
+    void paddedPushesShowInTheDesksViews_data();
+    void paddedPushesShowInTheDesksViews();
 };
 
 void tst_DealView::initTestCase()
@@ -352,6 +358,142 @@ void tst_DealView::page()
     QTest::mouseClick(page.findChild<QPushButton *>("btnCommon"), Qt::LeftButton);
     QTRY_COMPARE(toasts.count(), 1);
     QCOMPARE(toasts.last(), QVariantList({ "导出成功！", "已导出3条数据！" }));
+}
+
+void tst_DealView::paddedPushesShowInTheDesksViews_data()
+{
+    QTest::addColumn<bool>("credit");
+    // The pushes in the order the gateway sends them: "order:<status>" or "deal", each "padded" or "bare".
+    QTest::addColumn<QStringList>("pushes");
+
+    // The order's reply (a bare push here) files it 已报 before the pushes that fill it.
+    const QStringList bothPadded { "order:2:bare", "order:2:padded", "deal:padded", "order:8:padded" };
+    const QStringList dealPadded { "order:2:bare", "deal:padded" };
+    const QStringList dealPaddedFirst { "deal:padded", "order:2:bare" };
+    const QStringList orderPadded { "order:2:padded", "deal:bare" };
+    for (const bool credit : { false, true }) {
+        const char *kind = credit ? "credit" : "spot";
+        QTest::addRow("%s: order and execution padded", kind) << credit << bothPadded;
+        QTest::addRow("%s: only the execution padded", kind) << credit << dealPadded;
+        QTest::addRow("%s: the execution padded before its bare order", kind) << credit << dealPaddedFirst;
+        QTest::addRow("%s: the order padded, its execution bare", kind) << credit << orderPadded;
+    }
+}
+
+// A gateway that pads the account of its pushes ("3003 "): the desk's order page shows the order filled and its
+// execution page the fill while the terminal runs, whichever of the pushes was padded; a day's read that names the
+// account padded too lists the order and the fill once.
+void tst_DealView::paddedPushesShowInTheDesksViews()
+{
+    QFETCH(bool, credit);
+    QFETCH(QStringList, pushes);
+
+    static int rows = 0;
+    ++rows;
+    const QByteArray account = credit ? "3004" : "3003";
+    addAccount(account, credit ? "7" : "0");
+    const QByteArray padded = account + ' ';
+    const QByteArray entrustNo = "PF" + QByteArray::number(rows);
+    const QByteArray dealNo = "PD" + QByteArray::number(rows);
+    const QByteArray sentinel = "PS" + QByteArray::number(rows);
+    const auto orderOf = [&](const QByteArray &named, int status) {
+        OrderSpec spec { named.constData(), entrustNo.constData(), status, 1, 93100000 };
+        pb::EntrustEntity push = ViewSession::entrust(spec);
+        if (status == 8) {
+            push.set_cumqty(1000);
+            push.set_dealamount(10500);
+            push.set_dealprice(10.5);
+        }
+        return push;
+    };
+    const auto dealOf = [&](const QByteArray &named, const QByteArray &number) {
+        pb::ExecutionEntity push;
+        push.set_custid(named.toStdString());
+        push.set_dealno(number.toStdString());
+        push.set_entrustno(entrustNo.toStdString());
+        push.set_side(pb::Side(1));
+        push.set_dealtime(93100500);
+        push.set_dealquantity(1000);
+        push.set_dealprice(10.5);
+        push.set_dealamount(10500);
+        push.set_securitycode("600000");
+        push.set_marketcode(pb::MarketCode(101));
+        return push;
+    };
+    for (const QString &step : qAsConst(pushes)) {
+        const QStringList part = step.split(QLatin1Char(':'));
+        const QByteArray named = part.last() == QLatin1String("padded") ? padded : account;
+        if (part.first() == QLatin1String("order"))
+            m_session.gateway.pushEntrust(orderOf(named, part.at(1).toInt()));
+        else
+            m_session.gateway.pushExecution(dealOf(named, dealNo));
+    }
+
+    // The desks' pages: the multi-account desk's of the ordinary accounts, the margin desk's of the credit ones.
+    const int kind = credit ? 2 : 1;
+    EntrustDetailFilter orderFilter(kind);
+    EntrustDetailModel orders(&orderFilter);
+    QAbstractItemModelTester orderTester(&orders, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    orders.workerThread()->setPaceInterval(0);
+    DealDetailFilter dealFilter(kind);
+    DealDetailModel deals(&dealFilter);
+    QAbstractItemModelTester dealTester(&deals, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    deals.workerThread()->setPaceInterval(0);
+    const QVariantMap chosen { { "tradeSide", 99 }, { "fundAccount", QString(account) } };
+    const auto statusShown = [&] {
+        const QStringList numbers = column(orders, EntrustDetailDataSet::ColEntrustNo);
+        if (numbers.count(QString(entrustNo)) != 1)
+            return -numbers.count(QString(entrustNo));
+        const int row = numbers.indexOf(QString(entrustNo));
+        return orders.data(orders.index(row, EntrustDetailDataSet::ColStatus), Qt::UserRole).toInt();
+    };
+    const auto filledShown = [&] {
+        const int row = column(orders, EntrustDetailDataSet::ColEntrustNo).indexOf(QString(entrustNo));
+        return row < 0 ? QString() : orders.data(orders.index(row, EntrustDetailDataSet::ColDealQuantity)).toString();
+    };
+    // The account's fills of the rows before stay listed too.
+    const auto dealsShown = [&](const QByteArray &number) { return column(deals, 12).count(QString(number)); };
+    orders.setFilterConditions(chosen);
+    deals.setFilterConditions({ { "fundAccount", QString(account) } });
+    QTRY_COMPARE(statusShown(), 8);
+    QCOMPARE(filledShown(), QString("1000"));
+    QTRY_COMPARE(dealsShown(dealNo), 1);
+
+    // A day's read whose answers name the account padded, header and records alike, after the pushes: the same
+    // order and fill, and a marker order that tells the read was taken.
+    VexBusinessData *store = VexBusinessData::GetInstance();
+    vextest::KalMessage orderPage;
+    orderPage.set_messagetype(pb::QueryEntrustResponseMsg);
+    auto *orderBody = orderPage.mutable_queryentrustresponse();
+    orderBody->mutable_responseparams()->set_fundaccount(padded.toStdString());
+    orderBody->mutable_responseparams()->set_assetprop(credit ? "7" : "0");
+    *orderBody->add_innerentrustresponse() = orderOf(padded, 8);
+    *orderBody->add_innerentrustresponse()
+        = ViewSession::entrust({ padded.constData(), sentinel.constData(), 2, 1, 93200000 });
+    vextest::KalMessage dealPage;
+    dealPage.set_messagetype(pb::QueryExecutionResponseMsg);
+    auto *dealBody = dealPage.mutable_queryexecutionresponse();
+    dealBody->mutable_responseparams()->set_fundaccount(padded.toStdString());
+    dealBody->mutable_responseparams()->set_assetprop(credit ? "7" : "0");
+    *dealBody->add_innerexecutionresponse() = dealOf(padded, dealNo);
+    *dealBody->add_innerexecutionresponse() = dealOf(padded, sentinel);
+    m_session.gateway.send(dealPage);
+    m_session.gateway.send(orderPage);
+    const auto heldUnder = [&](const QByteArray &named) {
+        TSEntrustEntityField filed {};
+        return (credit ? store->GetKalCreditOrderByOrderID(named, named, QString(sentinel), filed)
+                       : store->GetKalOrderByOrderID(named, named, QString(sentinel), filed))
+            == 1;
+    };
+    QTRY_VERIFY(heldUnder(account) || heldUnder(padded));
+    QVERIFY(!store->GetKalOrderAccounts(credit).contains(QString(padded)));
+    QCOMPARE(credit ? store->GetKalCreditDealCountByAccount(padded, padded)
+                    : store->GetKalDealCountByAccount(padded, padded),
+        0);
+    QTRY_COMPARE(dealsShown(sentinel), 1);
+    QCOMPARE(dealsShown(dealNo), 1);
+    QTRY_VERIFY(column(orders, EntrustDetailDataSet::ColEntrustNo).contains(QString(sentinel)));
+    QCOMPARE(statusShown(), 8);
 }
 
 QTEST_MAIN(tst_DealView)
