@@ -449,9 +449,8 @@ void VexBizLogic::settleInFlight(const QString &fundAccount)
             return;
 
         VexBusinessData *store = VexBusinessData::GetInstance();
-        // The store files the day's records under the account as the answers named it, and a gateway may pad it:
-        // each spelling is read, and an order filed under two of them (the read padded, a reply plain) is one, in
-        // its later state.
+        // The session files the day's records without a gateway's padding, but the store takes any spelling its
+        // callers give: each spelling is read, and an order filed under two of them is one, in its later state.
         QList<TSEntrustEntityField> held;
         for (const bool creditSide : { false, true }) {
             QHash<QString, int> heldAt; // by entrust number

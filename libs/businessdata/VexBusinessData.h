@@ -74,8 +74,8 @@ public:
     int GetKalOrderCountByAccount(const QString &tradeAccount, const QString &fundAccount);
     int GetKalOrdersByAccount(
         const QString &tradeAccount, const QString &fundAccount, QList<TSEntrustEntityField> &out);
-    // The accounts orders are filed under, as the answers named them (a gateway may pad an account); credit: those
-    // of the orders of credit accounts.
+    // The accounts orders are filed under, as their callers filed them (the session files them without a gateway's
+    // padding); credit: those of the orders of credit accounts.
     QStringList GetKalOrderAccounts(bool credit);
     // Hands each order GetKalOrdersByAccount would append, in the same order, to `visit` without copying it; the
     // records of one group are read under that group's read lock, so `visit` must not call the store. Returns
