@@ -401,8 +401,8 @@ private slots:
         QVERIFY(!after.contains('\0'));
     }
 
-    // A row torn by a kill (the file's last line without its line feed) is cut off when the file is opened, before
-    // the next row: every line stays one whole row; a torn header is written again whole.
+    // A row torn by a kill (the file's last line without its line feed) is cut off before the next row once it stayed
+    // as it is for a while: every line stays one whole row; a torn header is written again whole.
     void tornLastRowIsCut_data()
     {
         QTest::addColumn<QByteArray>("before");
@@ -413,6 +413,8 @@ private slots:
         QTest::newRow("the header torn") << QByteArray("x,") << header + "b,2\n";
         QTest::newRow("an emptied file's first row torn") << QByteArray("c,3") << QByteArray("b,2\n");
         QTest::newRow("whole rows are kept") << header + "a,1\n" << header + "a,1\nb,2\n";
+        const QByteArray tooLong = header + QByteArray(70000, 'z');
+        QTest::newRow("a last line far longer than a row is ended, not cut") << tooLong << tooLong + "\nb,2\n";
     }
     void tornLastRowIsCut()
     {
