@@ -203,7 +203,8 @@ RowsOnDisk FileOrderPipeline::rowsOf(const QStringList &paths, const QVector<QBy
         int orderColumn = header.indexOf("order_id");
         if (orderColumn < 0)
             orderColumn = header.indexOf("task_no");
-        for (int i = headed ? 1 : 0; i < lines.size(); ++i) {
+        // What follows the last line feed is no row: a line still being written, or a fragment not yet cut off.
+        for (int i = headed ? 1 : 0; i < lines.size() - 1; ++i) {
             const QList<QByteArray> fields = lines.at(i).split(',');
             if (fields.size() <= column)
                 continue;

@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "FileOrderVocabulary.h"
@@ -49,13 +48,30 @@ void ResultFile::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
-    m_headerOwed = false;
+    m_tornSeen = false;
+}
+
+void ResultFile::setTornTailTiming(int settleMs, Ticks ticks)
+{
+    m_settleMs = qMax(0, settleMs);
+    m_ticks = std::move(ticks);
+}
+
+qint64 ResultFile::ticks() const
+{
+    if (m_ticks)
+        return m_ticks();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 bool ResultFile::open(const QString &dir, const QDate &day)
 {
     close();
-    m_path = dir + QLatin1Char('/') + m_template.arg(day.toString(FMT_DAY));
+    const QString path = dir + QLatin1Char('/') + m_template.arg(day.toString(FMT_DAY));
+    if (path != m_path)
+        m_headerOwed = false;
+    m_path = path;
     m_nativePath = QFile::encodeName(m_path);
     return openPath();
 }
@@ -100,31 +116,18 @@ bool ResultFile::openPath(bool quiet)
         ::close(fd);
         return false;
     }
+    // A header still owed to this very file, still empty, stays owed when it is opened again.
+    const bool owed = m_headerOwed && info.st_size == 0 && info.st_dev == m_device && info.st_ino == m_inode;
     m_fd = fd;
     m_device = info.st_dev;
     m_inode = info.st_ino;
-    // A file there already is brought to whole lines at once (a torn header written again), not at its first row.
-    if (!created && info.st_size > 0 && !writeAll(QByteArray())) {
-        close();
-        return false;
-    }
-    if (created && !writeAll(m_header)) {
-        // Another terminal holds the file's lock: it may have taken the file as made, and rows of its own go into it.
-        // The file stays, open, and its header goes in first once the lock is free, if nothing was written before.
-        if (m_busy) {
-            m_headerOwed = true;
-            return false;
-        }
-        // Left empty, it would never get its header: the next try makes it again.
-        struct stat named
-        {
-        };
-        if (::lstat(m_nativePath.constData(), &named) == 0 && named.st_dev == info.st_dev
-            && named.st_ino == info.st_ino)
-            ::unlink(m_nativePath.constData());
-        close();
-        return false;
-    }
+    m_headerOwed = created || owed;
+    // A file made here gets its header now; one there already is brought to whole lines now (a torn header written
+    // again) where its last line was left by a writer that died. Neither has to succeed now: while another holds the
+    // lock, the disk is full or a last line may still be written on, the rows wait and the header goes in first.
+    // A header that could not go in on a full disk leaves no file behind: it is made again at the next try.
+    if (created || owed || info.st_size > 0)
+        writeAll(QByteArray());
     return true;
 }
 
@@ -152,152 +155,240 @@ bool ResultFile::stillOurs(const char **gone) const
 namespace {
 
 // Held around each write of a result file and the look at its last line before it: another terminal writing the
-// same file takes it too, so that while it is held no row of another is under way and a last line without its line
-// feed is a fragment nobody goes on with. Where the file system has no such locks, the writes go on without.
-// Another terminal holds it only for its write; one that keeps it longer (stopped, or frozen on a slow disk) must not
-// hold this terminal's writers with it, so the lock is waited for only briefly (busy): the rows then wait as they wait
-// for a full disk, and go in at the next try. flock has no timed wait: it is tried again a few milliseconds apart.
+// same file takes it too, so that while it is held no row of another is under way. Where the file system has no
+// such locks, the writes go on without. Another terminal holds it only for its write; one that keeps it longer
+// (stopped, or frozen on a slow disk) must hold no thread of this terminal, the GUI thread among them: the lock is
+// tried once and never waited for (busy). The rows then wait as they wait for a full disk, and the writer thread
+// tries again a little later.
 class WriteLock
 {
 public:
-    explicit WriteLock(int fd)
+    WriteLock(int fd, const ResultFile::Locker &locker)
         : m_fd(fd)
+        , m_locker(locker)
     {
-        using Clock = std::chrono::steady_clock;
-        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(100);
         for (;;) {
-            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) {
+            if (take(LOCK_EX | LOCK_NB) == 0) {
                 m_held = true;
                 return;
             }
             if (errno == EINTR)
                 continue;
-            if (errno != EWOULDBLOCK)
-                return;
-            if (Clock::now() >= until) {
-                m_busy = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            m_busy = errno == EWOULDBLOCK;
+            return;
         }
     }
     ~WriteLock()
     {
         if (m_held)
-            ::flock(m_fd, LOCK_UN);
+            take(LOCK_UN);
     }
     WriteLock(const WriteLock &) = delete;
     WriteLock &operator=(const WriteLock &) = delete;
     bool busy() const { return m_busy; }
 
 private:
+    int take(int operation) const { return m_locker ? m_locker(m_fd, operation) : ::flock(m_fd, operation); }
+
     int m_fd;
+    const ResultFile::Locker &m_locker;
     bool m_held = false;
     bool m_busy = false;
 };
 
+constexpr int kFirstRetryMs = 5;
+constexpr int kLongestRetryMs = 1000;
+// A stall shorter than this is another terminal's write that met ours, not worth a line of the log.
+constexpr qint64 kStallWorthLoggingMs = 1000;
+
+qint64 mtimeNs(const struct stat &info)
+{
+    return qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec);
+}
+
 } // namespace
 
-// A last line without its line feed is a row torn by a kill or by a write that failed part-way (a full disk), this
-// terminal's or another's that writes the same file: cut off, as the spill cuts its own, so that the next row starts
-// a line of its own and every line is one whole row. Outside programs read these lines; the fragment was never a
-// row, and its line gets its whole row again (the writer whose write failed keeps the row back, and the answers log
-// records a row only once its write returned). Only a torn header leaves nothing: it is written again (headerAgain).
-// Called under the write lock.
-bool ResultFile::cutTornTail(bool *headerAgain)
+void ResultFile::noteBusy(bool busy)
+{
+    if (busy) {
+        const qint64 now = ticks();
+        if (!m_stalled) {
+            m_stalled = true;
+            m_stalledSince = now;
+        } else if (!m_stallLogged && now - m_stalledSince >= kStallWorthLoggingMs) {
+            qWarning().noquote() << "结果文件正由另一程序占用（文件锁未释放），结果暂时保留，稍后补写：" << m_path;
+            m_stallLogged = true;
+        }
+        return;
+    }
+    if (m_stallLogged)
+        qWarning().noquote() << "结果文件的文件锁已释放，继续写入：" << m_path;
+    m_stalled = false;
+    m_stallLogged = false;
+}
+
+int ResultFile::retryInMs() const
+{
+    if (!m_busy)
+        return 0;
+    int ms = qMax(m_backoffMs, kFirstRetryMs);
+    // A last line that stays as it is is cut once it stayed so long: the try then is worth making.
+    if (m_tornSeen && !m_stalled) {
+        const qint64 left = m_tornSince + m_settleMs - ticks();
+        ms = int(qBound<qint64>(1, left, ms));
+    }
+    return ms;
+}
+
+// A last line without its line feed is either still being written, by another terminal that takes no lock (an
+// older build, each of whose writes of several rows grows the file a page at a time) or on a file system without
+// locks, or a fragment: a row torn by a kill or by a write that failed part-way (a full disk), this terminal's or
+// another's. A fragment stays as it is, and the rows wait until it has stayed so for the settle time; it is then cut
+// off, as the spill cuts its own, so that the next row starts a line of its own and every line is one whole row.
+// A line still being written changes meanwhile, and is never cut: the rows wait until it ends with its line feed.
+// Outside programs read these lines; the fragment was never a row, and its line gets its whole row again (the writer
+// whose write failed keeps the row back, and the answers log records a row only once its write returned). Only a
+// torn header leaves nothing: it is written again (headerAgain). A longer last line is no torn row and stays, ended
+// by a line feed of its own before the next row (lineBreak). size: the file's size once tidied. Called under the
+// write lock; one fstat and one pread of a byte where the last line is whole.
+ResultFile::Tail ResultFile::tidyTail(qint64 *size, bool *headerAgain, bool *lineBreak)
 {
     struct stat info
     {
     };
     if (::fstat(m_fd, &info) != 0) {
         qWarning().noquote() << "读取文件失败" << m_path << std::strerror(errno);
-        return false;
+        return Tail::Failed;
     }
-    const qint64 size = qint64(info.st_size);
-    if (size == 0)
-        return true;
-    char last = 0;
-    if (::pread(m_fd, &last, 1, size - 1) != 1) {
+    *size = qint64(info.st_size);
+    char last = '\n';
+    if (*size > 0 && ::pread(m_fd, &last, 1, *size - 1) != 1) {
         qWarning().noquote() << "读取文件失败" << m_path << std::strerror(errno);
-        return false;
+        return Tail::Failed;
     }
-    if (last == '\n')
-        return true;
-    const qint64 whole = endOfLastLine(m_fd, size);
+    if (last == '\n') {
+        m_tornSeen = false;
+        return Tail::Whole;
+    }
+    const qint64 now = ticks();
+    if (!m_tornSeen || m_tornSize != *size || m_tornMtimeNs != mtimeNs(info)) {
+        m_tornSeen = true;
+        m_tornSize = *size;
+        m_tornMtimeNs = mtimeNs(info);
+        m_tornSince = now;
+        return Tail::Unfinished;
+    }
+    if (now - m_tornSince < m_settleMs)
+        return Tail::Unfinished;
+    m_tornSeen = false;
+    const qint64 whole = endOfLastLine(m_fd, *size);
     // A row is far shorter: more is no torn row (or could not be read), and is left as it is.
     constexpr qint64 kLongestFragment = 64 * 1024;
-    if (size - whole > kLongestFragment) {
+    if (*size - whole > kLongestFragment) {
         qWarning().noquote() << "结果文件末尾缺少换行，未截去：" << m_path;
-        return true;
+        *lineBreak = true;
+        return Tail::Whole;
     }
-    if (whole == 0 && size < m_header.size()) {
-        QByteArray start(int(size), Qt::Uninitialized);
-        *headerAgain = ::pread(m_fd, start.data(), std::size_t(size), 0) == size && m_header.startsWith(start);
+    if (whole == 0 && *size < m_header.size()) {
+        QByteArray start(int(*size), Qt::Uninitialized);
+        *headerAgain = ::pread(m_fd, start.data(), std::size_t(*size), 0) == *size && m_header.startsWith(start);
     }
     if (::ftruncate(m_fd, whole) != 0) {
         qWarning().noquote() << "截去结果文件末尾不完整的一行失败" << m_path << std::strerror(errno);
-        return false;
+        return Tail::Failed;
     }
     qWarning().noquote()
-        << QStringLiteral("结果文件%1末尾有一行不完整（写入时中断），已截去%2字节").arg(m_path).arg(size - whole);
-    return true;
+        << QStringLiteral("结果文件%1末尾有一行不完整（写入时中断），已截去%2字节").arg(m_path).arg(*size - whole);
+    *size = whole;
+    return Tail::Whole;
 }
 
 bool ResultFile::writeAll(const QByteArray &bytes, int *whole)
 {
     if (whole)
         *whole = 0;
-    const WriteLock lock(m_fd);
-    // Once per stall: every row written meanwhile waits for the same holder.
-    m_busy = lock.busy();
-    if (m_busy) {
-        if (!m_stalled)
-            qWarning().noquote() << "结果文件正由另一程序占用（文件锁未释放），结果暂时保留，稍后补写：" << m_path;
-        m_stalled = true;
-        return false;
+    m_busy = false;
+    bool closeAfter = false;
+    bool written = false;
+    {
+        const WriteLock lock(m_fd, m_lock);
+        noteBusy(lock.busy());
+        if (lock.busy())
+            m_busy = true;
+        else
+            written = writeLocked(bytes, whole, &closeAfter);
     }
-    if (m_stalled)
-        qWarning().noquote() << "结果文件的文件锁已释放，继续写入：" << m_path;
-    m_stalled = false;
+    m_backoffMs = !m_busy ? 0 : m_backoffMs == 0 ? kFirstRetryMs : qMin(m_backoffMs * 2, kLongestRetryMs);
+    // Closed once the lock is let go: the lock goes with the last descriptor of the file.
+    if (closeAfter)
+        close();
+    return written;
+}
+
+bool ResultFile::writeLocked(const QByteArray &bytes, int *whole, bool *closeAfter)
+{
+    qint64 size = 0;
     bool headerAgain = false;
-    if (!cutTornTail(&headerAgain))
+    bool lineBreak = false;
+    switch (tidyTail(&size, &headerAgain, &lineBreak)) {
+    case Tail::Failed:
         return false;
-    bool owed = false;
-    if (m_headerOwed) {
-        struct stat info
-        {
-        };
-        // Rows another terminal wrote first are left as they are, without a header before them.
-        headerAgain = headerAgain || (::fstat(m_fd, &info) == 0 && info.st_size == 0);
-        owed = headerAgain;
-        m_headerOwed = false;
+    case Tail::Unfinished:
+        m_busy = true;
+        return false;
+    case Tail::Whole:
+        break;
     }
-    const QByteArray all = headerAgain ? m_header + bytes : bytes;
+    // Rows another terminal wrote first are left as they are, without a header before them.
+    headerAgain = headerAgain || (m_headerOwed && size == 0);
+    m_headerOwed = false;
+    if (bytes.isEmpty() && !headerAgain && !lineBreak)
+        return true;
+    QByteArray all;
+    all.reserve(bytes.size() + m_header.size() + 1);
+    if (lineBreak)
+        all += '\n';
+    if (headerAgain)
+        all += m_header;
+    const int skipped = all.size();
+    all += bytes;
     const char *data = all.constData();
     std::size_t left = std::size_t(all.size());
     while (left > 0) {
         const ssize_t written = m_write ? m_write(m_fd, data, left) : ::write(m_fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            qWarning().noquote() << "写入文件失败" << m_path << std::strerror(errno);
-            // The rows that reached the file whole stay; the part of the next is cut off at once, while nothing
-            // can come after it, and the caller keeps back only the rest.
-            const int reached = int(data - all.constData());
-            const int ended = reached > 0 ? all.lastIndexOf('\n', reached - 1) + 1 : 0;
-            const int skipped = all.size() - bytes.size();
-            if (whole)
-                *whole = qMax(0, ended - skipped);
-            if (reached > ended) {
-                bool again = false;
-                cutTornTail(&again);
-            }
-            // A header that did not go in whole is cut with the rest: it is still owed.
-            m_headerOwed = owed && reached < m_header.size();
-            return false;
+        if (written >= 0) {
+            data += written;
+            left -= std::size_t(written);
+            continue;
         }
-        data += written;
-        left -= std::size_t(written);
+        if (errno == EINTR)
+            continue;
+        qWarning().noquote() << "写入文件失败" << m_path << std::strerror(errno);
+        // The rows that reached the file whole stay; the part of the next is cut off at once, while nothing
+        // can come after it, and the caller keeps back only the rest. Where the file is not as this write left it
+        // (a writer that takes no lock appended meanwhile), the part stays, and is judged as any last line.
+        const int reached = int(data - all.constData());
+        const int ended = reached > 0 ? all.lastIndexOf('\n', reached - 1) + 1 : 0;
+        if (whole)
+            *whole = qMax(0, ended - skipped);
+        struct stat info
+        {
+        };
+        const bool asLeft = ::fstat(m_fd, &info) == 0 && qint64(info.st_size) == size + reached;
+        if (reached > ended && asLeft && ::ftruncate(m_fd, size + ended) != 0)
+            qWarning().noquote() << "截去结果文件末尾不完整的一行失败" << m_path << std::strerror(errno);
+        // A header that did not go in whole: the file, empty again, would never get it (a start takes an empty
+        // file as emptied by an outside program). It goes, and the next try makes it again, header first.
+        if (headerAgain && ended < skipped && asLeft && size == 0) {
+            struct stat named
+            {
+            };
+            if (::lstat(m_nativePath.constData(), &named) == 0 && named.st_dev == info.st_dev
+                && named.st_ino == info.st_ino)
+                ::unlink(m_nativePath.constData());
+            *closeAfter = true;
+        }
+        return false;
     }
     if (whole)
         *whole = bytes.size();
@@ -318,7 +409,7 @@ bool ResultFile::append(const QByteArray &row, bool quiet, int *whole)
         qWarning().noquote() << QStringLiteral("结果文件%1%2，此后的结果写入该路径上重新打开的文件")
                                     .arg(m_path, QString::fromUtf8(gone));
     if (m_fd < 0 || gone) {
-        if (!openPath(quiet))
+        if (!openPath(quiet) || m_fd < 0 || m_busy)
             return false;
     }
     return writeAll(row, whole);
@@ -395,6 +486,20 @@ void ResultFileSet::setWriter(const ResultFile::Writer &writer)
     QMutexLocker lock(&m_mutex);
     for (auto &file : m_files)
         file->setWriter(writer);
+}
+
+void ResultFileSet::setLocker(const ResultFile::Locker &locker)
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto &file : m_files)
+        file->setLocker(locker);
+}
+
+void ResultFileSet::setTornTailTiming(int settleMs, const ResultFile::Ticks &ticks)
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto &file : m_files)
+        file->setTornTailTiming(settleMs, ticks);
 }
 
 qint64 endOfLastLine(int fd, qint64 size)
@@ -760,14 +865,24 @@ bool ResultFileSet::writeWithheld(int index, bool quiet)
     return true;
 }
 
-bool ResultFileSet::writeWithheld()
+bool ResultFileSet::writeWithheld(int *retryInMs)
 {
     QMutexLocker lock(&m_mutex);
     if (m_opened && m_clock() >= m_nextDayAt)
         openAll();
     bool none = true;
-    for (int i = 0; i < int(m_files.size()); ++i)
-        none = writeWithheld(i, true) && none;
+    int soonest = 0;
+    for (int i = 0; i < int(m_files.size()); ++i) {
+        if (writeWithheld(i, true))
+            continue;
+        none = false;
+        const int ms = m_files.at(std::size_t(i))->retryInMs();
+        if (ms > 0 && (soonest == 0 || ms < soonest))
+            soonest = ms;
+    }
+    // A file that failed (a full disk, a link in its place) is tried again at the writer's own pace.
+    if (retryInMs)
+        *retryInMs = none ? 0 : soonest > 0 ? soonest : kLongestRetryMs;
     return none;
 }
 
@@ -839,25 +954,25 @@ bool WriteThread::writePending()
 void WriteThread::run()
 {
     // Rows kept back by an earlier run may wait from the start.
-    bool retrying = bool(m_retry);
+    int retryInMs = m_retry ? m_retryMs : 0;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             const auto ready = [this] { return m_stopped || !m_pending.isEmpty() || m_retryAsked; };
-            if (retrying)
-                m_wake.wait_for(lock, std::chrono::milliseconds(m_retryMs), ready);
+            if (retryInMs > 0)
+                m_wake.wait_for(lock, std::chrono::milliseconds(qMin(retryInMs, m_retryMs)), ready);
             else
                 m_wake.wait(lock, ready);
             m_retryAsked = false;
             if (m_stopped && m_pending.isEmpty()) {
                 lock.unlock();
-                if (m_retry && !m_retry())
+                if (m_retry && m_retry() != 0)
                     qCritical() << "停止时仍有结果未能写入结果文件";
                 return;
             }
         }
         writePending();
-        retrying = m_retry && !m_retry();
+        retryInMs = m_retry ? m_retry() : 0;
     }
 }
 

@@ -39,26 +39,46 @@ public:
 
     // The write of the file's bytes, as write(2) (tests fill the disk with it); empty: write(2).
     using Writer = std::function<ssize_t(int fd, const char *data, std::size_t size)>;
+    // The taking and letting go of the file's lock, as flock(2) (tests hold the lock from outside at a chosen moment,
+    // or act as a file system without such locks); empty: flock(2).
+    using Locker = std::function<int(int fd, int operation)>;
+    // Milliseconds of a monotonic clock.
+    using Ticks = std::function<qint64()>;
+    // How long a last line without its line feed stays as it is before it counts as left by a writer that died.
+    static constexpr int kTornTailSettleMs = 2000;
 
+    // False only when the file cannot be opened as a regular file and made writable; a header that cannot go in yet
+    // (a full disk, the lock held by another) goes in at a later write.
     bool open(const QString &dir, const QDate &day);
     // Appends whole rows (each with its line feed); false when not all were written, at once when another holds
-    // the file's lock for longer than a write takes (busy). Quiet: a failure to open is not logged. whole: the bytes of
-    // the leading rows that are in the file, whole, once the call returns; a part of a row never stays after them.
+    // the file's lock or its last line is still being written (busy). Quiet: a failure to open is not logged. whole:
+    // the bytes of the leading rows that are in the file, whole, once the call returns; a part of a row never stays
+    // after them.
     bool append(const QByteArray &rows, bool quiet = false, int *whole = nullptr);
     void setWriter(Writer writer) { m_write = std::move(writer); }
+    void setLocker(Locker locker) { m_lock = std::move(locker); }
+    // settleMs: see kTornTailSettleMs; ticks: the clock that times it, empty: the steady clock.
+    void setTornTailTiming(int settleMs, Ticks ticks);
     void close();
     bool isOpen() const { return m_fd >= 0; }
     QString path() const { return m_path; }
     QByteArray header() const { return m_header; }
-    // Whether the last write found the file's lock held by another (another terminal in a write that does not end):
-    // nothing was written, and the rows are to be written at a later try.
+    // Whether the last write wrote nothing without a failure: the file's lock held by another (another terminal in its
+    // write, or one stopped inside it), or its last line without its line feed, which another may still be writing.
+    // The rows are to be written at a later try.
     bool busy() const { return m_busy; }
+    // When busy: the milliseconds after which a try is worth making; 0 when not busy.
+    int retryInMs() const;
 
 private:
+    enum class Tail { Whole, Unfinished, Failed };
     bool openPath(bool quiet = false);
     bool stillOurs(const char **gone) const;
-    bool cutTornTail(bool *headerAgain);
+    Tail tidyTail(qint64 *size, bool *headerAgain, bool *lineBreak);
+    bool writeLocked(const QByteArray &bytes, int *whole, bool *closeAfter);
     bool writeAll(const QByteArray &bytes, int *whole = nullptr);
+    void noteBusy(bool busy);
+    qint64 ticks() const;
 
     QString m_template;
     QByteArray m_header;
@@ -68,9 +88,21 @@ private:
     unsigned long long m_device = 0;
     unsigned long long m_inode = 0;
     Writer m_write;
+    Locker m_lock;
+    Ticks m_ticks;
+    int m_settleMs = kTornTailSettleMs;
     bool m_busy = false;
+    int m_backoffMs = 0; // the wait before the next try while busy, doubled at each busy try
     bool m_stalled = false; // the lock was found held, and has not been taken since
+    bool m_stallLogged = false;
+    qint64 m_stalledSince = 0;
     bool m_headerOwed = false; // made here while another held its lock: the header goes in at the first write
+    // A last line without its line feed, as last seen: its file's size and modification time, and since when it
+    // has stayed so.
+    bool m_tornSeen = false;
+    qint64 m_tornSize = 0;
+    qint64 m_tornMtimeNs = 0;
+    qint64 m_tornSince = 0;
 };
 
 // The files of one side, opened together for one day. Thread-safe: one row at a time.
@@ -98,8 +130,9 @@ public:
     // that cannot be written (the file replaced by a link, say) are withheld, not dropped: they go into the file,
     // in their order and before any later row, once it can be written again.
     bool appendRows(int index, const QByteArray &rows, const char *what, bool *kept = nullptr);
-    // Writes the withheld rows of every file that can be written now; true when none is left.
-    bool writeWithheld();
+    // Writes the withheld rows of every file that can be written now; true when none is left. retryInMs: when some
+    // are left, the milliseconds after which the next try is worth making (sooner while a file is only busy).
+    bool writeWithheld(int *retryInMs = nullptr);
     // Where withheld rows are kept while they wait, so that a stop or a crash does not lose them: appended as they
     // are withheld, read back at the next open (rows already in their file skipped) and written then, removed
     // once none waits. Its directory must exist; empty: the rows wait in memory only, all of them.
@@ -108,6 +141,11 @@ public:
     void setWithheldInMemory(int rows);
     // The write of every file of the set (tests fill the disk with it).
     void setWriter(const ResultFile::Writer &writer);
+    // The lock of every file of the set (see ResultFile::Locker).
+    void setLocker(const ResultFile::Locker &locker);
+    // How long a last line without its line feed must stay as it is before it is cut (see ResultFile), and the clock
+    // that times it; tests shorten it or move the clock.
+    void setTornTailTiming(int settleMs, const ResultFile::Ticks &ticks = {});
     bool opened() const;
     int count() const { return int(m_files.size()); }
     QString path(int index) const;
@@ -154,12 +192,13 @@ private:
 
 // The thread that writes queued replies: it sleeps on a condition until replies arrive, hands each batch to the
 // writer function in arrival order, and at stop writes what is still queued before it ends. While the retry
-// function says rows are left over (false), it calls it again after each batch and at least every retryMs.
+// function says rows are left over (the milliseconds to the next try, 0: none left), it calls it again after each
+// batch and after those milliseconds, at most retryMs.
 class WriteThread : public QThread
 {
 public:
     using BatchWriter = std::function<void(const QList<QVariantMap> &)>;
-    using Retry = std::function<bool()>;
+    using Retry = std::function<int()>;
 
     explicit WriteThread(BatchWriter writer, Retry retry = {}, int retryMs = 1000);
     ~WriteThread() override;

@@ -13,7 +13,10 @@ ResultWriter::ResultWriter(
     : m_store(store ? store : FileStatisticStore::GetInstance())
     , m_files(std::move(files), std::move(clock))
     , m_writer([this](const QList<QVariantMap> &replies) { writeReplies(replies); },
-          [this] { return m_files.writeWithheld(); })
+          [this] {
+              int retryInMs = 0;
+              return m_files.writeWithheld(&retryInMs) ? 0 : retryInMs;
+          })
 {
 }
 

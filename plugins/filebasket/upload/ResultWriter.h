@@ -109,6 +109,10 @@ public:
     {
         return index >= 0 && index < m_files.count() ? m_files.header(index) : QByteArray();
     }
+    // The lock of the side's files (see ResultFile::Locker), and how long a last line without its line feed must
+    // stay as it is before it is cut (see ResultFile::kTornTailSettleMs); tests set them.
+    void setLocker(const ResultFile::Locker &locker) { m_files.setLocker(locker); }
+    void setTornTailSettle(int ms) { m_files.setTornTailTiming(ms); }
     void start() { m_writer.startWriting(); }
     void stop() { m_writer.stopWriting(); }
 

@@ -29,10 +29,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace filebasket;
 using namespace fbtest;
@@ -425,6 +428,74 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("打开文件失败"));
         QVERIFY(!m_pipeline->init(m_requests->path(), 100, m_replies->path(), 3, 1));
         QVERIFY(!QFileInfo::exists(m_replies->path() + "/cancelorderresult" + today() + ".csv"));
+    }
+
+    // Another terminal stopped while it holds a result file's lock, or an outside program that keeps it: the desk
+    // starts all the same, the rows of that file wait, and go in once, in order, when the lock is let go.
+    void startsWhileAnotherHoldsAResultFile_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("request"); // "|" the day
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("order result file")
+            << FILE_ORDER_RESULT << HEADER_ORDER_RESULT << "order_held_|100000011.csv"
+            << (orderFileColumns().join(',') + "\nC001," + kSpot + "," + kSpotShanghai + ",600000,101,1,2,,100,,,,,\n")
+                   .toUtf8();
+        QTest::newRow("cancel result file")
+            << FILE_CANCEL_RESULT << HEADER_CANCEL_RESULT << "cancel_held_|100000012.csv"
+            << QByteArray("cust_id,fund_account_id,account_id,origOrdID,client_order_id\nC001,") + kSpot
+                + ",A1,,4411\n";
+        QTest::newRow("algo result file") << FILE_ALGO_RESULT << HEADER_ALGO_RESULT << "algocreate_held_|100000013.json"
+                                          << algoCreateFile("held", QJsonValue(false));
+    }
+    void startsWhileAnotherHoldsAResultFile()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, header);
+        QFETCH(QString, request);
+        QFETCH(QByteArray, text);
+        TSFuncField algo {};
+        algo.FuncId = 260;
+        VexBusinessData::GetInstance()->AddUserFuncs({ algo });
+        // The file of an earlier run of the day, its lock held from outside.
+        const QString path = m_replies->path() + '/' + file.arg(today());
+        QVERIFY(rewrite(path, header.toUtf8()));
+        struct Holder
+        {
+            int fd;
+            void release()
+            {
+                if (fd >= 0)
+                    ::close(fd);
+                fd = -1;
+            }
+            ~Holder() { release(); }
+        } holder { ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC) };
+        QVERIFY(holder.fd >= 0);
+        QCOMPARE(::flock(holder.fd, LOCK_EX | LOCK_NB), 0);
+
+        QVERIFY(m_pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
+        m_pipeline->startAll();
+        m_pipeline->setPaused(false);
+        const QString name = QString(request).replace('|', today());
+        const QByteArray base = QFileInfo(name).completeBaseName().toUtf8() + ',';
+        renameIn(name, text);
+        const auto withheld = [&] {
+            QByteArray rows;
+            for (int i = 0; i < 4; ++i)
+                rows += m_orderResults->withheldRows(i);
+            for (int i = 0; i < 2; ++i)
+                rows += m_cancelResults->withheldRows(i);
+            return rows;
+        };
+        QTRY_VERIFY(withheld().contains(base));
+        QCOMPARE(contentOf(path), header.toUtf8());
+        holder.release();
+        QTRY_VERIFY(withheld().isEmpty());
+        m_pipeline->stopAll();
+        const QByteArray rows = contentOf(path);
+        QVERIFY2(rows.startsWith(header.toUtf8()) && rows.count(base) == 1 && rows.count('\n') == 2, rows.constData());
     }
 
     void startRunsBothSides()
@@ -875,12 +946,16 @@ private slots:
         QVERIFY(rewrite(answers, kept));
 
         NextStart next(&journal);
+        // A kill's fragment stays as it is: cut once it stayed so a moment, and the row written by the writer then.
+        next.cancelResults.setTornTailSettle(50);
         QVERIFY(next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
         const FileOrderPipeline::Recovery done = recoverHoldingNothing(*next.pipeline);
         QCOMPARE(done.cancels.answered, 1);
         QCOMPARE(done.cancels.rows, 1);
+        next.cancelResults.start();
+        // The header, a row a line, and nothing after the last line feed.
+        QTRY_COMPARE(contentOf(resultFile).split('\n').size(), 4);
         const QList<QByteArray> lines = contentOf(resultFile).split('\n');
-        QCOMPARE(lines.size(), 4); // the header, a row a line, and nothing after the last line feed
         QCOMPARE(lines.at(0) + '\n', HEADER_CANCEL_RESULT.toUtf8());
         QCOMPARE(lines.last(), QByteArray());
         QCOMPARE(lines.at(1) + '\n', rows.left(last).mid(rows.indexOf('\n') + 1));
@@ -1114,6 +1189,10 @@ private slots:
                                          << (HEADER_ORDER_RESULT.toUtf8()
                                                 + "order_a_1,C001,10880001,11,600000,101,E1,2,0,0,\n")
                                          << QStringList { "11" };
+        QTest::newRow("a last line without its line feed is no row")
+            << "orderresult20261218.csv"
+            << QByteArray("order_a_1,C001,10880001,11,600000,101,E1,2,0,0,\norder_a_1,C001,10880001,12,600000,10")
+            << QStringList { "11" };
         QTest::newRow("not a result file's name")
             << "rows.csv" << QByteArray("order_a_1,C001,10880001,11,600000,101,E1,2,0,0,\n") << QStringList {};
     }

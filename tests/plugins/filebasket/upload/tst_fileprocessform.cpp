@@ -36,8 +36,13 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace filebasket;
 using namespace fbtest;
@@ -445,6 +450,64 @@ private slots:
         QVERIFY(m_store->GetAccountStatistic(kSpot, account));
         QCOMPARE(account.orderProcessed, orderProcessed);
         QCOMPARE(account.cancelProcessed, cancelProcessed);
+    }
+
+    // Algo answers come on the GUI thread while another holds the algo result file's lock (another terminal stopped
+    // inside its write), and the writer thread retries the rows kept back meanwhile. No answer waits for the lock:
+    // each tries it once at most and returns with its row kept back, and the rows go in once, in order, once the
+    // lock is let go.
+    void algoAnswersWhileAnotherHoldsTheLock()
+    {
+        addAlgoTask(kSpot, 501, "TWAP");
+        QVERIFY(m_orderResults->open(m_replies->path()));
+        const QString file = m_orderResults->filePath(OrderResult::AlgoFile);
+        const QString name = "algo_h_" + today() + "1.csv";
+        for (unsigned int client : { 7101u, 7102u }) {
+            FileRequestRecord request;
+            std::memset(&request, 0, sizeof request);
+            request.kind = FileKindAlgoCreate;
+            request.payload.algo.taskClientNo = client;
+            setText(request.payload.algo.fundAccount, kSpot);
+            m_store->AddOrderFile(name, { &request });
+        }
+        makeForm();
+        const std::thread::id gui = std::this_thread::get_id();
+        std::atomic<int> guiTries { 0 };
+        m_orderResults->setLocker([&](int fd, int operation) {
+            if ((operation & LOCK_EX) && std::this_thread::get_id() == gui)
+                ++guiTries;
+            return ::flock(fd, operation);
+        });
+        m_orderResults->start();
+        struct Holder
+        {
+            int fd;
+            void release()
+            {
+                if (fd >= 0)
+                    ::close(fd);
+                fd = -1;
+            }
+            ~Holder() { release(); }
+        } holder { ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC) };
+        QVERIFY(holder.fd >= 0);
+        QCOMPARE(::flock(holder.fd, LOCK_EX | LOCK_NB), 0);
+        const QByteArray before = replyFile("algo_result");
+
+        for (const char *client : { "7101", "7102" }) {
+            const int tries = guiTries;
+            m_form->slotAlgoTaskReply({ { KEY_ORDER_NO, client }, { KEY_FUND_ACCOUNT, kSpot }, { KEY_CUST_ID, "C001" },
+                { KEY_ALGO_TASK_NO, "501" } });
+            QVERIFY2(guiTries - tries <= 1, QByteArray::number(guiTries - tries).constData());
+        }
+        QCOMPARE(replyFile("algo_result"), before);
+        QVERIFY(m_orderResults->withheldRows(OrderResult::AlgoFile).contains(",7102,"));
+        holder.release();
+        QTRY_VERIFY(m_orderResults->withheldRows(OrderResult::AlgoFile).isEmpty());
+        m_orderResults->stop();
+        const QByteArray rows = replyFile("algo_result").mid(before.size());
+        QCOMPARE(rows.count('\n'), 2);
+        QVERIFY2(rows.indexOf(",7101,") >= 0 && rows.indexOf(",7101,") < rows.indexOf(",7102,"), rows.constData());
     }
 
     // A click on a file's details opens one dialog of the file's answered lines, completed from the data store's

@@ -1,7 +1,7 @@
 // The order-side and cancel-side result files: exact header and row bytes, sanitised text fields, the writer
 // threads, replies turned into rows, a deleted or moved file made again, Write before open, an unwritable file, a link
-// in place of a result file, a full disk, two terminals writing one file or another program holding its lock, and the
-// move to the new day's files at midnight.
+// in place of a result file, a full disk, two terminals writing one file, another program holding its lock or a writer
+// that takes none, a header that goes in late, and the move to the new day's files at midnight.
 
 #include "FilebasketFixture.h"
 
@@ -116,10 +116,15 @@ private:
     bool m_waiting = false;
 };
 
+// The monotonic milliseconds of the result files the tests make, moved by the tests.
+std::atomic<qint64> g_ticks { 0 };
+
 std::unique_ptr<ResultFileSet> resultSet(const QDate &day)
 {
-    return std::make_unique<ResultFileSet>(std::vector<std::pair<QString, QString>> { { "r%1.csv", "h\n" } },
+    auto set = std::make_unique<ResultFileSet>(std::vector<std::pair<QString, QString>> { { "r%1.csv", "h\n" } },
         [day] { return QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch(); });
+    set->setTornTailTiming(ResultFile::kTornTailSettleMs, [] { return g_ticks.load(); });
+    return set;
 }
 
 } // namespace
@@ -396,8 +401,8 @@ private slots:
         QVERIFY(!after.contains('\0'));
     }
 
-    // A row torn by a kill (the file's last line without its line feed) is cut off when the file is opened, before
-    // the next row: every line stays one whole row; a torn header is written again whole.
+    // A row torn by a kill (the file's last line without its line feed) is cut off before the next row once it stayed
+    // as it is for a while: every line stays one whole row; a torn header is written again whole.
     void tornLastRowIsCut_data()
     {
         QTest::addColumn<QByteArray>("before");
@@ -408,6 +413,8 @@ private slots:
         QTest::newRow("the header torn") << QByteArray("x,") << header + "b,2\n";
         QTest::newRow("an emptied file's first row torn") << QByteArray("c,3") << QByteArray("b,2\n");
         QTest::newRow("whole rows are kept") << header + "a,1\n" << header + "a,1\nb,2\n";
+        const QByteArray tooLong = header + QByteArray(70000, 'z');
+        QTest::newRow("a last line far longer than a row is ended, not cut") << tooLong << tooLong + "\nb,2\n";
     }
     void tornLastRowIsCut()
     {
@@ -420,8 +427,19 @@ private slots:
         file.close();
         ResultFileSet files({ { name, QStringLiteral("x,y\n") } },
             [this] { return QDateTime(m_today, QTime(12, 0)).toMSecsSinceEpoch(); });
+        files.setTornTailTiming(ResultFile::kTornTailSettleMs, [] { return g_ticks.load(); });
         QVERIFY(files.open(m_dir->path()));
-        QVERIFY(files.append(0, "b,2\n", "test"));
+        const bool torn = !before.endsWith('\n');
+        QCOMPARE(files.append(0, "b,2\n", "test"), !torn);
+        if (torn) {
+            // Neither cut nor written on while another may still be writing the line.
+            QCOMPARE(contentOf(path(name)), before);
+            g_ticks += ResultFile::kTornTailSettleMs - 1;
+            QVERIFY(!files.writeWithheld());
+            QCOMPARE(contentOf(path(name)), before);
+            ++g_ticks;
+            QVERIFY(files.writeWithheld());
+        }
         QCOMPARE(contentOf(path(name)), after);
     }
 
@@ -654,11 +672,124 @@ private slots:
             QVERIFY(!other->appendRows(0, "b,1\nb,2\n", "test"));
             otherRows = "b,1\n";
         }
-        QVERIFY(one->append(0, "a,2\n", "test"));
+        if (killed) {
+            // Kept back while the fragment may still be written on; cut once it stayed as it is.
+            QVERIFY(!one->append(0, "a,2\n", "test"));
+            QCOMPARE(contentOf(file), "h\na,1\nb,1,cut");
+            g_ticks += ResultFile::kTornTailSettleMs;
+            QVERIFY(one->writeWithheld());
+        } else {
+            QVERIFY(one->append(0, "a,2\n", "test"));
+        }
         QCOMPARE(contentOf(file), "h\na,1\n" + otherRows + "a,2\n");
         disk.room = -1;
         QVERIFY(other->append(0, "b,3\n", "test"));
         QCOMPARE(contentOf(file), "h\na,1\n" + otherRows + "a,2\n" + (killed ? "" : "b,2\n") + "b,3\n");
+    }
+
+    // A terminal of an older build takes no lock, and its write of several rows grows the file a page at a time; so
+    // does any writer where the file system has no such locks. A last line without its line feed may then still be
+    // written on: it is never cut, nor is a row written after it, while it changes. The rows wait, and go in once it
+    // ends with its line feed; none of the other's rows is lost.
+    void plainAppenderBesideIsNeverCut_data()
+    {
+        QTest::addColumn<bool>("withLocks");
+        QTest::newRow("this terminal takes the lock") << true;
+        QTest::newRow("a file system without such locks") << false;
+    }
+    void plainAppenderBesideIsNeverCut()
+    {
+        QFETCH(bool, withLocks);
+        auto set = resultSet(m_today);
+        if (!withLocks) {
+            set->setLocker([](int, int) {
+                errno = ENOLCK;
+                return -1;
+            });
+        }
+        QVERIFY(set->open(m_dir->path()));
+        const QString file = path("r%1.csv");
+        const int plain = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        QVERIFY(plain >= 0);
+        const auto closePlain = qScopeGuard([plain] { ::close(plain); });
+        const auto plainWrite = [plain](const QByteArray &part) {
+            return ::write(plain, part.constData(), std::size_t(part.size())) == part.size();
+        };
+        QVERIFY(plainWrite("p,1\np,2\np,"));
+        QVERIFY(!set->append(0, "a,1\n", "test"));
+        QCOMPARE(contentOf(file), QByteArray("h\np,1\np,2\np,"));
+        g_ticks += ResultFile::kTornTailSettleMs - 1;
+        QVERIFY(!set->writeWithheld());
+        // The batch goes on, not yet to its end: it changed, and is given the whole time again.
+        QVERIFY(plainWrite("3\np,4\np"));
+        QVERIFY(!set->writeWithheld());
+        g_ticks += ResultFile::kTornTailSettleMs - 1;
+        QVERIFY(!set->appendRows(0, "a,2\n", "test"));
+        QCOMPARE(contentOf(file), QByteArray("h\np,1\np,2\np,3\np,4\np"));
+        QVERIFY(plainWrite(",5\n"));
+        QVERIFY(set->writeWithheld());
+        QCOMPARE(contentOf(file), QByteArray("h\np,1\np,2\np,3\np,4\np,5\na,1\na,2\n"));
+    }
+
+    // A file left without its header line gets it before its first row once it can be written: a torn header cut
+    // on a full disk, or a file made here while another held its lock (the other may write first; then no header).
+    void headerGoesInLater_data()
+    {
+        QTest::addColumn<bool>("fullDisk"); // else the lock held by another
+        QTest::newRow("a torn header met at a start on a full disk") << true;
+        QTest::newRow("a file made while another holds its lock") << false;
+    }
+    void headerGoesInLater()
+    {
+        QFETCH(bool, fullDisk);
+        const QString name = QStringLiteral("headed%1.csv");
+        const QString file = path(name);
+        ResultFileSet set({ { name, QStringLiteral("x,y\n") } },
+            [this] { return QDateTime(m_today, QTime(12, 0)).toMSecsSinceEpoch(); });
+        set.setTornTailTiming(ResultFile::kTornTailSettleMs, [] { return g_ticks.load(); });
+        Disk disk;
+        set.setWriter(disk.writer());
+        // The outside holder takes the lock of the file as soon as it is there, before this terminal's first try.
+        struct Holder
+        {
+            int fd = -1;
+            bool held = false;
+            void release()
+            {
+                if (fd >= 0)
+                    ::close(fd);
+                fd = -1;
+            }
+            ~Holder() { release(); }
+        } holder;
+        if (fullDisk) {
+            QFile torn(file);
+            QVERIFY(torn.open(QIODevice::WriteOnly));
+            torn.write("x,");
+            torn.close();
+            disk.room = 0;
+        } else {
+            set.setLocker([&](int fd, int operation) {
+                if (!holder.held && (operation & LOCK_EX)) {
+                    holder.held = true;
+                    holder.fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+                    if (holder.fd < 0 || ::flock(holder.fd, LOCK_EX | LOCK_NB) != 0)
+                        qFatal("the outside holder could not take the lock");
+                }
+                return ::flock(fd, operation);
+            });
+        }
+        QVERIFY(set.open(m_dir->path()));
+        if (fullDisk)
+            g_ticks += ResultFile::kTornTailSettleMs; // the torn header stayed as it is: a kill's
+        else
+            QVERIFY(holder.held);
+        QVERIFY(!set.append(0, "b,2\n", "test"));
+        QVERIFY(!contentOf(file).contains("b,2"));
+        disk.room = -1;
+        holder.release();
+        QVERIFY(set.append(0, "c,3\n", "test"));
+        QCOMPARE(contentOf(file), QByteArray("x,y\nb,2\nc,3\n"));
     }
 
     // While one terminal is inside its write, the other's row is kept back at once, not waited in: neither is cut
