@@ -1,16 +1,52 @@
 #pragma once
 
 // Shared pieces of the file-order tests: the store seeded with one ordinary and one credit fund account, their
-// stock accounts, the login user and algo tasks.
+// stock accounts, the login user and algo tasks; another program's hold of a result file's lock.
 
 #include <RecordText.h>
 #include <VexBusinessData.h>
 #include <upload/FileOrderRecords.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace fbtest {
+
+// Another program holding a file's lock (flock) until release() or its end.
+class OutsideLock
+{
+public:
+    OutsideLock() = default;
+    explicit OutsideLock(const QString &path) { take(path); }
+    ~OutsideLock() { release(); }
+    OutsideLock(const OutsideLock &) = delete;
+    OutsideLock &operator=(const OutsideLock &) = delete;
+
+    // Whether the lock is now held: the file is there and no one else holds its lock.
+    bool take(const QString &path)
+    {
+        release();
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+            release();
+        return held();
+    }
+    bool held() const { return m_fd >= 0; }
+    void release()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 constexpr const char *kSpot = "10880001";
 constexpr const char *kCredit = "98800003";

@@ -461,19 +461,8 @@ private slots:
         // The file of an earlier run of the day, its lock held from outside.
         const QString path = m_replies->path() + '/' + file.arg(today());
         QVERIFY(rewrite(path, header.toUtf8()));
-        struct Holder
-        {
-            int fd;
-            void release()
-            {
-                if (fd >= 0)
-                    ::close(fd);
-                fd = -1;
-            }
-            ~Holder() { release(); }
-        } holder { ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC) };
-        QVERIFY(holder.fd >= 0);
-        QCOMPARE(::flock(holder.fd, LOCK_EX | LOCK_NB), 0);
+        OutsideLock holder(path);
+        QVERIFY(holder.held());
 
         QVERIFY(m_pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
         m_pipeline->startAll();

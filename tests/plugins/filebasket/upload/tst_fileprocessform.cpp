@@ -479,19 +479,8 @@ private slots:
             return ::flock(fd, operation);
         });
         m_orderResults->start();
-        struct Holder
-        {
-            int fd;
-            void release()
-            {
-                if (fd >= 0)
-                    ::close(fd);
-                fd = -1;
-            }
-            ~Holder() { release(); }
-        } holder { ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC) };
-        QVERIFY(holder.fd >= 0);
-        QCOMPARE(::flock(holder.fd, LOCK_EX | LOCK_NB), 0);
+        OutsideLock holder(file);
+        QVERIFY(holder.held());
         const QByteArray before = replyFile("algo_result");
 
         for (const char *client : { "7101", "7102" }) {

@@ -750,18 +750,8 @@ private slots:
         Disk disk;
         set.setWriter(disk.writer());
         // The outside holder takes the lock of the file as soon as it is there, before this terminal's first try.
-        struct Holder
-        {
-            int fd = -1;
-            bool held = false;
-            void release()
-            {
-                if (fd >= 0)
-                    ::close(fd);
-                fd = -1;
-            }
-            ~Holder() { release(); }
-        } holder;
+        OutsideLock holder;
+        bool taken = false;
         if (fullDisk) {
             QFile torn(file);
             QVERIFY(torn.open(QIODevice::WriteOnly));
@@ -770,10 +760,9 @@ private slots:
             disk.room = 0;
         } else {
             set.setLocker([&](int fd, int operation) {
-                if (!holder.held && (operation & LOCK_EX)) {
-                    holder.held = true;
-                    holder.fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-                    if (holder.fd < 0 || ::flock(holder.fd, LOCK_EX | LOCK_NB) != 0)
+                if (!taken && (operation & LOCK_EX)) {
+                    taken = true;
+                    if (!holder.take(file))
                         qFatal("the outside holder could not take the lock");
                 }
                 return ::flock(fd, operation);
@@ -783,7 +772,7 @@ private slots:
         if (fullDisk)
             g_ticks += ResultFile::kTornTailSettleMs; // the torn header stayed as it is: a kill's
         else
-            QVERIFY(holder.held);
+            QVERIFY(holder.held());
         QVERIFY(!set.append(0, "b,2\n", "test"));
         QVERIFY(!contentOf(file).contains("b,2"));
         disk.room = -1;
