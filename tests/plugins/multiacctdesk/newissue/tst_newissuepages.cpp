@@ -74,6 +74,34 @@ QStringList comboItems(const QComboBox *combo)
     return items;
 }
 
+// The gateway's answer to a quota query: 5000 in Shanghai (1000 of it for the science board), 2000 in Shenzhen.
+std::optional<vextest::KalMessage> quotaReply(const vextest::KalMessage &request)
+{
+    std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+    auto *m = reply->mutable_newsharespurchasequotareply();
+    m->mutable_responseparams()->set_fundaccount(
+        request.newsharespurchasequotaquery().requestparams().fundaccount());
+    auto *sh = m->add_purchasequotaitems();
+    sh->set_marketcode(pb::MarketCode(101));
+    sh->set_appquota(5000);
+    sh->set_kcbpurchasequota(1000);
+    auto *sz = m->add_purchasequotaitems();
+    sz->set_marketcode(pb::MarketCode(102));
+    sz->set_appquota(2000);
+    return reply;
+}
+
+// The gateway takes every subscription.
+std::optional<vextest::KalMessage> purchaseReply(const vextest::KalMessage &request)
+{
+    std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
+    const auto &req = request.newsharespurchaserequest();
+    auto *m = reply->mutable_newsharespurchasereply();
+    m->mutable_responseparams()->set_fundaccount(req.requestparams().fundaccount());
+    m->set_securitycode(req.securitycode());
+    return reply;
+}
+
 // The gateway's answer to a new-issue query: Shanghai stocks but the last, which is Shenzhen.
 vextest::KalMessage issuesReply(const vextest::KalMessage &query, const QStringList &codes)
 {
@@ -361,28 +389,8 @@ void tst_NewIssuePages::subscribeOverTheGateway()
         }
         return reply;
     });
-    m_link.gateway.setScript(pb::NewSharesPurchaseQuotaQueryMsg, [](const vextest::KalMessage &request) {
-        std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
-        auto *m = reply->mutable_newsharespurchasequotareply();
-        m->mutable_responseparams()->set_fundaccount(
-            request.newsharespurchasequotaquery().requestparams().fundaccount());
-        auto *sh = m->add_purchasequotaitems();
-        sh->set_marketcode(pb::MarketCode(101));
-        sh->set_appquota(5000);
-        sh->set_kcbpurchasequota(1000);
-        auto *sz = m->add_purchasequotaitems();
-        sz->set_marketcode(pb::MarketCode(102));
-        sz->set_appquota(2000);
-        return reply;
-    });
-    m_link.gateway.setScript(pb::NewSharesPurchaseRequestMsg, [](const vextest::KalMessage &request) {
-        std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
-        const auto &req = request.newsharespurchaserequest();
-        auto *m = reply->mutable_newsharespurchasereply();
-        m->mutable_responseparams()->set_fundaccount(req.requestparams().fundaccount());
-        m->set_securitycode(req.securitycode());
-        return reply;
-    });
+    m_link.gateway.setScript(pb::NewSharesPurchaseQuotaQueryMsg, &quotaReply);
+    m_link.gateway.setScript(pb::NewSharesPurchaseRequestMsg, &purchaseReply);
     NspModuleControllor nsp(QStringLiteral("NewSecuritiesPurchase"));
     nsp.init();
     QObject::disconnect(hub(), &SignalCenter::signalHvMessageBox, &nsp, nullptr);
@@ -501,28 +509,8 @@ void tst_NewIssuePages::answersKeepTicksAndQuantities()
         }
         return reply;
     });
-    m_link.gateway.setScript(pb::NewSharesPurchaseQuotaQueryMsg, [](const vextest::KalMessage &request) {
-        std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
-        auto *m = reply->mutable_newsharespurchasequotareply();
-        m->mutable_responseparams()->set_fundaccount(
-            request.newsharespurchasequotaquery().requestparams().fundaccount());
-        auto *sh = m->add_purchasequotaitems();
-        sh->set_marketcode(pb::MarketCode(101));
-        sh->set_appquota(5000);
-        sh->set_kcbpurchasequota(1000);
-        auto *sz = m->add_purchasequotaitems();
-        sz->set_marketcode(pb::MarketCode(102));
-        sz->set_appquota(2000);
-        return reply;
-    });
-    m_link.gateway.setScript(pb::NewSharesPurchaseRequestMsg, [](const vextest::KalMessage &request) {
-        std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
-        const auto &req = request.newsharespurchaserequest();
-        auto *m = reply->mutable_newsharespurchasereply();
-        m->mutable_responseparams()->set_fundaccount(req.requestparams().fundaccount());
-        m->set_securitycode(req.securitycode());
-        return reply;
-    });
+    m_link.gateway.setScript(pb::NewSharesPurchaseQuotaQueryMsg, &quotaReply);
+    m_link.gateway.setScript(pb::NewSharesPurchaseRequestMsg, &purchaseReply);
     NspModuleControllor nsp(QStringLiteral("NewSecuritiesPurchase"));
     nsp.init();
     QObject::disconnect(hub(), &SignalCenter::signalHvMessageBox, &nsp, nullptr);
@@ -686,27 +674,9 @@ void tst_NewIssuePages::editsOutliveALostRound()
             ++unanswered;
             return std::optional<vextest::KalMessage>();
         }
-        std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
-        auto *m = reply->mutable_newsharespurchasequotareply();
-        m->mutable_responseparams()->set_fundaccount(
-            request.newsharespurchasequotaquery().requestparams().fundaccount());
-        auto *sh = m->add_purchasequotaitems();
-        sh->set_marketcode(pb::MarketCode(101));
-        sh->set_appquota(5000);
-        sh->set_kcbpurchasequota(1000);
-        auto *sz = m->add_purchasequotaitems();
-        sz->set_marketcode(pb::MarketCode(102));
-        sz->set_appquota(2000);
-        return reply;
+        return quotaReply(request);
     });
-    m_link.gateway.setScript(pb::NewSharesPurchaseRequestMsg, [](const vextest::KalMessage &request) {
-        std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
-        const auto &req = request.newsharespurchaserequest();
-        auto *m = reply->mutable_newsharespurchasereply();
-        m->mutable_responseparams()->set_fundaccount(req.requestparams().fundaccount());
-        m->set_securitycode(req.securitycode());
-        return reply;
-    });
+    m_link.gateway.setScript(pb::NewSharesPurchaseRequestMsg, &purchaseReply);
     NspModuleControllor nsp(QStringLiteral("NewSecuritiesPurchase"));
     nsp.init();
     QObject::disconnect(hub(), &SignalCenter::signalHvMessageBox, &nsp, nullptr);
