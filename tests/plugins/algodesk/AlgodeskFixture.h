@@ -1,8 +1,10 @@
 #pragma once
 
-// Shared pieces of the algo desk's tests: securities and snapshot quotes in the store, basket rows.
+// Shared pieces of the algo desk's tests: securities and snapshot quotes in the store, basket rows, a gate that
+// holds a worker's thread.
 
 #include "StoreRecordKit.h"
+#include "WaitBound.h"
 
 #include <VexBusinessData.h>
 #include <entry/OperatorDetailModel.h>
@@ -10,10 +12,48 @@
 #include <QByteArray>
 #include <QList>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace adtest {
 
 using storetest::security;
 using storetest::setText;
+
+// Holds the thread that calls hold() (a worker, from a direct connection) until the test opens it, once told the
+// thread is held; the test waits for what it needs under the test support's bound. Shared with connections a late
+// delivery may still run after the test returned: keep it in a shared pointer.
+struct Gate
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool burstPut = false;
+    bool open = false;
+    void set(bool Gate::*flag)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            this->*flag = true;
+        }
+        changed.notify_all();
+    }
+    bool waitFor(bool Gate::*flag)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::milliseconds(vextest::waitBound()), [&] { return this->*flag; });
+    }
+    void hold()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (open)
+            return;
+        holding = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+    }
+};
 
 // The store's security list is replaced as a whole.
 inline void addSecurities()

@@ -15,9 +15,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 using algodesk::AlgodeskDealFilter;
 using algodesk::AlgodeskEntrustFilter;
@@ -107,42 +105,15 @@ void tst_AlgodeskAlgoFilters::burstGivesOneRebuild()
         algodesk::AlgodeskSignalCenter::GetInstance(), &algodesk::AlgodeskSignalCenter::signalUpdateAlgoInstanceTrees);
     // The first rebuild is held on the refresher's thread, as it hands its tree out, until the whole burst is put:
     // the burst then lands while a rebuild is under way, however slowly this thread puts it.
-    struct Gate
-    {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool holding = false;
-        bool open = false;
-    };
-    const auto gate = std::make_shared<Gate>();
+    const auto gate = std::make_shared<adtest::Gate>();
     const QMetaObject::Connection hold = connect(
         algodesk::AlgodeskSignalCenter::GetInstance(), &algodesk::AlgodeskSignalCenter::signalUpdateAlgoInstanceTrees,
-        this,
-        [gate] {
-            std::unique_lock<std::mutex> lock(gate->mutex);
-            if (gate->open)
-                return;
-            gate->holding = true;
-            gate->changed.notify_all();
-            gate->changed.wait(lock, [&] { return gate->open; });
-        },
-        Qt::DirectConnection);
-    const auto letGo = [gate] {
-        {
-            std::lock_guard<std::mutex> lock(gate->mutex);
-            gate->open = true;
-        }
-        gate->changed.notify_all();
-    };
+        this, [gate] { gate->hold(); }, Qt::DirectConnection);
+    const auto letGo = [gate] { gate->set(&adtest::Gate::open); };
     {
         AlgodeskEntrustReceiveThread refresher(nullptr, 100);
         const auto release = qScopeGuard(letGo); // before the refresher is joined, on every way out
-        {
-            std::unique_lock<std::mutex> lock(gate->mutex);
-            // The one queued at construction.
-            QVERIFY(gate->changed.wait_for(
-                lock, std::chrono::milliseconds(vextest::waitBound()), [&] { return gate->holding; }));
-        }
+        QVERIFY(gate->waitFor(&adtest::Gate::holding)); // the one queued at construction
         QCOMPARE(trees.count(), 1);
         for (int i = 0; i < 10; ++i)
             emit TransationBackstage::GetInstance()->algoTaskSourceDataChanged();

@@ -153,59 +153,30 @@ void tst_AlgodeskTaskModel::burstGivesOneRebuildWithoutHoldingTheLock()
     // A rebuild is held on the worker's thread, as it delivers its rows, until the test lets it go. The gate is
     // shared with the connection, which a late delivery may still be running when the test returns. While it
     // holds, this thread waits on the gate alone and runs no events, so that nothing of the model's own runs.
-    struct Gate
-    {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool holding = false;
-        bool burstPut = false;
-        bool open = false;
-        void set(bool Gate::*flag)
-        {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                this->*flag = true;
-            }
-            changed.notify_all();
-        }
-        bool waitFor(bool Gate::*flag)
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            return changed.wait_for(lock, std::chrono::milliseconds(vextest::waitBound()), [&] { return this->*flag; });
-        }
-    };
-    const auto gate = std::make_shared<Gate>();
+    const auto gate = std::make_shared<adtest::Gate>();
     const QMetaObject::Connection hold = connect(
-        model().worker(), &algodesk::AlgoTaskModelThread::updateModel, this,
-        [gate] {
-            std::unique_lock<std::mutex> lock(gate->mutex);
-            if (gate->open)
-                return;
-            gate->holding = true;
-            gate->changed.notify_all();
-            gate->changed.wait(lock, [&] { return gate->open; });
-        },
+        model().worker(), &algodesk::AlgoTaskModelThread::updateModel, this, [gate] { gate->hold(); },
         Qt::DirectConnection);
     const int before = model().worker()->rebuilds();
     std::thread bus;
     const auto release = qScopeGuard([&] {
-        gate->set(&Gate::open);
+        gate->set(&adtest::Gate::open);
         if (bus.joinable())
             bus.join();
         disconnect(hold);
     });
     model().slotSourceDataChanged();
-    QVERIFY(gate->waitFor(&Gate::holding));
+    QVERIFY(gate->waitFor(&adtest::Gate::holding));
 
     // Putting a command never waits for a rebuild: the whole burst is put while one is under way.
     bus = std::thread([gate] {
         for (int i = 0; i < 50; ++i)
             emit algodesk::AlgodeskSignalCenter::GetInstance()->sigAlgoTaskUpdate(QVariant());
-        gate->set(&Gate::burstPut);
+        gate->set(&adtest::Gate::burstPut);
     });
-    QVERIFY(gate->waitFor(&Gate::burstPut));
+    QVERIFY(gate->waitFor(&adtest::Gate::burstPut));
     QCOMPARE(model().worker()->rebuilds(), before + 1);
-    gate->set(&Gate::open);
+    gate->set(&adtest::Gate::open);
     // The held rebuild, then the burst folded into one.
     QTRY_COMPARE(model().worker()->rebuilds(), before + 2);
 }
