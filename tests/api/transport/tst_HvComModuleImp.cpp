@@ -2006,6 +2006,7 @@ void tst_HvComModuleImp::renegotiationWhilePausedLetsWritesGo()
             taken += client.send(7000, QByteArray::number(i));
     };
     std::atomic<int> seen { 0 };
+    std::atomic<bool> sendsReturned { false };
     const int waitingBefore = g_log->count("frames wait for it");
     client.onReceive = [&](const tagRecDataMessage &) {
         if (++seen != 1)
@@ -2015,6 +2016,7 @@ void tst_HvComModuleImp::renegotiationWhilePausedLetsWritesGo()
             sendAll();
         else
             std::thread(sendAll).join();
+        sendsReturned = true;
     };
     client.connect(peer.port(), true);
     QTRY_COMPARE(client.rec.codes(), kConnected);
@@ -2033,7 +2035,8 @@ void tst_HvComModuleImp::renegotiationWhilePausedLetsWritesGo()
     QCOMPARE(peer.queuedBytes(1) > 0, flood);
 
     HvComPauseReading(client.module, 0); // the first frame's callback pauses again and sends
-    QTRY_COMPARE(seen.load(), 1);
+    QTRY_VERIFY(sendsReturned.load()); // the callback is done with its sends
+    QCOMPARE(seen.load(), 1);
     QCOMPARE(taken.load(), kWrites);
     if (flood) {
         QTRY_VERIFY(!client.imp()->isReading());
