@@ -1228,6 +1228,9 @@ void tst_HvComModuleImp::peerThatStopsReadingHoldsTheSender()
 
     peer.closeConnections(true);
     QTRY_VERIFY(flood.isFinished()); // every later send is dropped at once
+    // The sender may see the link down before the end is told: a write that met the reset tells 11 first, and 14
+    // comes once the loop thread has closed the socket.
+    QTRY_VERIFY(client.rec.codes().contains(int(HVCOM_NOTIFY_SOCKET_CLOSED)));
     QCOMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED));
 }
 
