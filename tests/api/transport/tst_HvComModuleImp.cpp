@@ -1264,7 +1264,8 @@ void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound()
     qint64 longest = 0;
     int calls = 0;
     int result = 1;
-    for (; calls < 20000 && longest < kWaitMs; ++calls) {
+    // Until the first drop, which only the wait running out can cause here: a send slowed by load still returns 1.
+    for (; calls < 20000 && result != 0; ++calls) {
         took.start();
         result = client.send(4000, body);
         longest = took.elapsed();
@@ -1276,10 +1277,24 @@ void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound()
     const int stallLines = g_log->count("send stalled");
     const char *const fiveDropped = ": 5 message(s) dropped (the peer reads again)";
     const int fiveBefore = g_log->count(fiveDropped);
-    took.start();
-    for (int i = 0; i < 4; ++i)
-        QCOMPARE(client.send(4000, body), 0);
-    QVERIFY2(took.elapsed() < kWaitMs, qPrintable(QString::number(took.elapsed()))); // no second wait
+    {
+        // No second wait: a sender that waited for room again would be in sight for the whole bound, as a waiting
+        // sender, while the test watches the four sends to their end.
+        std::atomic<int> dropped { 0 };
+        bool waitedAgain = false;
+        Background four([&] {
+            for (int i = 0; i < 4; ++i)
+                dropped += client.send(4000, body) == 0;
+        });
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                waitedAgain = waitedAgain || client.imp()->waitingSenders() > 0;
+                return four.isFinished();
+            },
+            vextest::waitBound()));
+        QVERIFY(!waitedAgain);
+        QCOMPARE(dropped.load(), 4);
+    }
     QCOMPARE(g_log->count("send stalled"), stallLines); // logged when the stall ends, not per frame
 
     peer.setReading(true);
