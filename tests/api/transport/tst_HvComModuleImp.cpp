@@ -1228,6 +1228,9 @@ void tst_HvComModuleImp::peerThatStopsReadingHoldsTheSender()
 
     peer.closeConnections(true);
     QTRY_VERIFY(flood.isFinished()); // every later send is dropped at once
+    // The sender may see the link down before the end is told: a write that met the reset tells 11 first, and 14
+    // comes once the loop thread has closed the socket.
+    QTRY_VERIFY(client.rec.codes().contains(int(HVCOM_NOTIFY_SOCKET_CLOSED)));
     QCOMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_SOCKET_CLOSED));
 }
 
@@ -1261,7 +1264,8 @@ void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound()
     qint64 longest = 0;
     int calls = 0;
     int result = 1;
-    for (; calls < 20000 && longest < kWaitMs; ++calls) {
+    // Until the first drop, which only the wait running out can cause here: a send slowed by load still returns 1.
+    for (; calls < 20000 && result != 0; ++calls) {
         took.start();
         result = client.send(4000, body);
         longest = took.elapsed();
@@ -1273,10 +1277,24 @@ void tst_HvComModuleImp::sendToADeafPeerGivesUpAfterTheBound()
     const int stallLines = g_log->count("send stalled");
     const char *const fiveDropped = ": 5 message(s) dropped (the peer reads again)";
     const int fiveBefore = g_log->count(fiveDropped);
-    took.start();
-    for (int i = 0; i < 4; ++i)
-        QCOMPARE(client.send(4000, body), 0);
-    QVERIFY2(took.elapsed() < kWaitMs, qPrintable(QString::number(took.elapsed()))); // no second wait
+    {
+        // No second wait: a sender that waited for room again would be in sight for the whole bound, as a waiting
+        // sender, while the test watches the four sends to their end.
+        std::atomic<int> dropped { 0 };
+        bool waitedAgain = false;
+        Background four([&] {
+            for (int i = 0; i < 4; ++i)
+                dropped += client.send(4000, body) == 0;
+        });
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                waitedAgain = waitedAgain || client.imp()->waitingSenders() > 0;
+                return four.isFinished();
+            },
+            vextest::waitBound()));
+        QVERIFY(!waitedAgain);
+        QCOMPARE(dropped.load(), 4);
+    }
     QCOMPARE(g_log->count("send stalled"), stallLines); // logged when the stall ends, not per frame
 
     peer.setReading(true);
@@ -2006,6 +2024,7 @@ void tst_HvComModuleImp::renegotiationWhilePausedLetsWritesGo()
             taken += client.send(7000, QByteArray::number(i));
     };
     std::atomic<int> seen { 0 };
+    std::atomic<bool> sendsReturned { false };
     const int waitingBefore = g_log->count("frames wait for it");
     client.onReceive = [&](const tagRecDataMessage &) {
         if (++seen != 1)
@@ -2015,6 +2034,7 @@ void tst_HvComModuleImp::renegotiationWhilePausedLetsWritesGo()
             sendAll();
         else
             std::thread(sendAll).join();
+        sendsReturned = true;
     };
     client.connect(peer.port(), true);
     QTRY_COMPARE(client.rec.codes(), kConnected);
@@ -2033,7 +2053,8 @@ void tst_HvComModuleImp::renegotiationWhilePausedLetsWritesGo()
     QCOMPARE(peer.queuedBytes(1) > 0, flood);
 
     HvComPauseReading(client.module, 0); // the first frame's callback pauses again and sends
-    QTRY_COMPARE(seen.load(), 1);
+    QTRY_VERIFY(sendsReturned.load()); // the callback is done with its sends
+    QCOMPARE(seen.load(), 1);
     QCOMPARE(taken.load(), kWrites);
     if (flood) {
         QTRY_VERIFY(!client.imp()->isReading());

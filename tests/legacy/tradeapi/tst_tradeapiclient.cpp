@@ -527,25 +527,32 @@ void tst_tradeapiclient::loginTimeouts_data()
 {
     QTest::addColumn<int>("silentKind");
     QTest::addColumn<int>("result");
+    // The reply wait is one setting, taken by each step once its request is out: nothing the test can see falls
+    // between an answered step taking it and the silent step taking it. So only a silent first step waits a short
+    // time; a later one waits the interface's 5 s, as do the answered steps before it, which a loaded machine may
+    // answer late.
+    QTest::addColumn<bool>("shortWait");
 
-    QTest::newRow("no login reply: -3") << 2002 << int(TC_LOGIN_TIMEOUT);
-    QTest::newRow("no role reply: -4") << 2006 << int(TC_ROLE_TIMEOUT);
-    QTest::newRow("no binding reply: -6") << 2008 << int(TC_BINDING_TIMEOUT);
-    QTest::newRow("no trading-account reply: logged in, item bare") << 2010 << 0;
-    QTest::newRow("no fund-account reply: logged in") << 2012 << 0;
-    QTest::newRow("no stock-account reply: logged in") << 2023 << 0;
+    QTest::newRow("no login reply: -3") << 2002 << int(TC_LOGIN_TIMEOUT) << true;
+    QTest::newRow("no role reply: -4") << 2006 << int(TC_ROLE_TIMEOUT) << false;
+    QTest::newRow("no binding reply: -6") << 2008 << int(TC_BINDING_TIMEOUT) << false;
+    QTest::newRow("no trading-account reply: logged in, item bare") << 2010 << 0 << false;
+    QTest::newRow("no fund-account reply: logged in") << 2012 << 0 << false;
+    QTest::newRow("no stock-account reply: logged in") << 2023 << 0 << false;
 }
 
 void tst_tradeapiclient::loginTimeouts()
 {
     QFETCH(int, silentKind);
     QFETCH(int, result);
+    QFETCH(bool, shortWait);
     LegacyTradeGateway gw;
     gw.setScript(silentKind, [](const google::protobuf::Message &) { return QByteArray(); });
     RecordingTradeSpi spi;
     Api api = connected(gw, spi);
     QVERIFY(api);
-    setTradeApiReplyWait(api.get(), 300); // the silent step's wait
+    if (shortWait)
+        setTradeApiReplyWait(api.get(), 300); // the silent step's wait, and no step comes before it
     TCLoginAccountInfo out {};
     QCOMPARE(api->login(loginReq(), &out), int32_t(result));
     setTradeApiReplyWait(api.get(), 0); // back to 5 s
