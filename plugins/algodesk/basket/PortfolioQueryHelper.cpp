@@ -26,10 +26,12 @@ struct DiskSerial
     QString serial;
 };
 
+// Never destroyed: the basket worker reads it on its own thread, and that thread is joined only when the worker's
+// own static goes at exit, after a static made later than the worker (this one) would be gone.
 DiskSerial &diskSerial()
 {
-    static DiskSerial value;
-    return value;
+    static DiskSerial *const value = new DiskSerial;
+    return *value;
 }
 
 } // namespace
