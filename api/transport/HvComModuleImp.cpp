@@ -260,21 +260,33 @@ void HvComModuleImp::applyReadPause(Attempt *a)
 
 bool HvComModuleImp::endAfterHeld(Attempt *a, int uvError, bool byWrite)
 {
-    // Only a renegotiation read while paused can meet the peer's end with frames held back; a plain pause reads
-    // nothing and meets it after the resume, behind those frames, and so does this.
-    if (a->stopping || a->heldBytes.empty() || !m_ssl || !a->ssl || !a->tlsConnected || !SSL_in_init(a->ssl))
+    // Frames read while a pause held them (or being handed on after it) come before the end, however it was met: a
+    // read of a handshake the client answers while paused, a write (its own, a sender's, the last flight of a
+    // handshake), a TLS failure. A plain pause reads nothing more and meets the peer's end after the resume, behind
+    // those frames, and so does this.
+    if (a->stopping || (a->heldBytes.empty() && !a->feedingHeld))
         return false;
-    if (a->heldEnd == 0) {
-        a->heldEnd = uvError;
-        a->heldEndByWrite = byWrite;
+    if (a->heldEnd != 0)
+        return true; // the first end is the one told; nothing more is read or written
+    a->heldEnd = uvError;
+    a->heldEndByWrite = byWrite;
+    // Down from now on for the senders: a frame handed over now would go into a dead socket, or wait for a
+    // connection that ends as soon as the frames before it are handed on.
+    {
+        std::lock_guard<std::mutex> lock(m_ringMutex);
+        m_connected = false;
+        m_directFd = -1;
     }
+    m_ringSpace.notify_all();
     if (a->reading) {
         uv_read_stop(reinterpret_cast<uv_stream_t *>(&a->socket));
         a->reading = false;
         m_socketReading = false;
     }
     // A resume asked meanwhile is on its way as a wake-up: applyReadPause hands them on and then ends the link.
-    logger().debug("[on_read] the connection ended while reading was paused: told once the frames held are handed on");
+    logger().warn("[on_read] the connection ended ({}) while frames read wait for the resume: told once they are "
+                  "handed on",
+        uv_err_name(uvError));
     return true;
 }
 

@@ -89,8 +89,9 @@ private:
     void applyReadPause(Attempt *a);
     // Loop thread, TLS: how many more bytes a pause may hold, within one full read, before reading waits too.
     std::size_t heldRoom(Attempt *a) const;
-    // Loop thread: the peer's end (a libuv error, met by a read or a write) waits while a renegotiation read during
-    // a pause holds frames, and is told once they are handed on. False when it is to be told now.
+    // Loop thread: an end of the connection (a libuv error met by a read or a write, or a TLS failure) waits while
+    // frames read are held by a pause or being handed on after it, and is told once they are. The link counts as
+    // down from then on. False when it is to be told now.
     bool endAfterHeld(Attempt *a, int uvError, bool byWrite);
     std::size_t readSize(Attempt *a) const;
     void feedHeld(Attempt *a);
