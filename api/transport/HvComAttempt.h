@@ -69,6 +69,9 @@ struct HvComModuleImp::Attempt
     // as a plain pause would meet a peer's end only at the resume; nothing is read or written meanwhile.
     int heldEnd = 0;
     bool heldEndByWrite = false; // met by a write: told as a send error first
+    // Met by a write: the bytes the kernel still held then, read on after the held frames (while no pause is in
+    // force) for what the peer sent before its end; the end is told once they are read, or a read meets it.
+    std::size_t heldEndUnread = 0;
     std::chrono::steady_clock::time_point lastDrain {}; // the loop thread last took the ring's frames
 
     SSL *ssl = nullptr;

@@ -127,9 +127,10 @@ HVCOM_EXPORT int HvComIsConnected(IHvComModule *module);
 // resume. Not counted in that: the one frame being assembled, which such reads take up to its last bytes (at most
 // the frame size cap, its buffer taken when its header came) and which is handed on after the resume. An end of the
 // connection met while frames wait (the peer's close or reset, met by such a read or by a write, or a TLS failure)
-// is told after them, once they are handed on (11 first when a write met it); from then on the link counts as down:
-// SendData drops what it is handed and HvComIsConnected gives 0. Nothing is told while the pause lasts; Release
-// frees what waits.
+// is told after them, once they are handed on (11 first when a write met it); a write that meets it while paused
+// leaves what the kernel held then to be read and handed on first, at the resume. From then on the link counts as
+// down: SendData drops what it is handed and HvComIsConnected gives 0. Nothing is told while the pause lasts;
+// Release frees what waits.
 // Returns 1, or 0 for a null module.
 HVCOM_EXPORT int HvComPauseReading(IHvComModule *module, int paused);
 }

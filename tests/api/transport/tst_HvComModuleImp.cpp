@@ -2201,13 +2201,13 @@ struct HeldRenegotiation
     void resumeIntoTheHandshake()
     {
         const int waitingBefore = g_log->count("frames wait for it");
-        const int endsBefore = g_log->count("frames read wait for the resume");
+        const int endsBefore = g_log->count("while reading was paused: told once");
         HvComPauseReading(client.module, 0);
         QTRY_COMPARE(seen.load(), 1);
         // The client is inside the new handshake, or met the end already and holds it behind the frames (the request
         // is then dropped with the link), or told the end already, which the check below refuses.
         QTRY_VERIFY(g_log->count("frames wait for it") > waitingBefore
-            || g_log->count("frames read wait for the resume") > endsBefore || client.rec.codes().size() > 1);
+            || g_log->count("while reading was paused: told once") > endsBefore || client.rec.codes().size() > 1);
         QCOMPARE(client.rec.codes(), kConnected);
     }
 
@@ -2511,6 +2511,7 @@ namespace {
 // How the end of the connection is met while reading is paused with frames held.
 enum class PausedEnd {
     SendMeetsReset, // the peer has reset the connection; the send from the callback that paused meets it
+    SenderMeetsReset, // as SendMeetsReset, but a send from another thread meets it before anything is read
     ResetAfterResumedFlight, // the peer resets right after its flight of a resumed later handshake
     FatalAlert, // a later handshake insists on the client's certificate, which the client has none of
     ReleasedWhileHeld, // as SendMeetsReset, and the owner releases the link instead of resuming
@@ -2528,6 +2529,11 @@ void tst_HvComModuleImp::endMetWhilePausedFollowsTheHeldFrames_data()
         << false << int(PausedEnd::SendMeetsReset) << sendError;
     QTest::newRow("tls: the pausing callback's send meets a reset")
         << true << int(PausedEnd::SendMeetsReset) << sendError;
+    // The frames are still in the kernel when the end is met.
+    QTest::newRow("plain: another thread's send meets a reset before the frames are read")
+        << false << int(PausedEnd::SenderMeetsReset) << sendError;
+    QTest::newRow("tls: another thread's send meets a reset before the frames are read")
+        << true << int(PausedEnd::SenderMeetsReset) << sendError;
     // The client's last flight, written once the handshake is done, meets the reset.
     QTest::newRow("tls: reset right after the server's flight of a resumed handshake")
         << true << int(PausedEnd::ResetAfterResumedFlight) << sendError;
@@ -2537,10 +2543,11 @@ void tst_HvComModuleImp::endMetWhilePausedFollowsTheHeldFrames_data()
 }
 
 // The server's frames wait in the kernel while reading is paused, and the first frame's callback pauses again and
-// sends. Then the end of the connection is met, by a write or by what the client reads for a new handshake, while the
-// three frames behind the first wait. The link counts as down at once (a send is refused), and nothing more is handed
-// on or told before the resume; resumed, every frame comes in order, then the end once, with the code it deserves. A
-// new connection carries only what is sent on it. Released instead of resumed, the link tells nothing and frees all.
+// sends. The end of the connection is met, by a write or by what the client reads for a new handshake, while the
+// three frames behind the first wait (or all four, still in the kernel). The link counts as down at once (a send is
+// refused), and nothing more is handed on or told before the resume; resumed, every frame comes in order, then the end
+// once, with the code it deserves. A new connection carries only what is sent on it. Released instead of resumed, the
+// link tells nothing and frees all.
 void tst_HvComModuleImp::endMetWhilePausedFollowsTheHeldFrames()
 {
     QFETCH(bool, tls);
@@ -2584,9 +2591,13 @@ void tst_HvComModuleImp::endMetWhilePausedFollowsTheHeldFrames()
     // above have left it.
     QCOMPARE(client.send(6999, "mark"), 1);
     QVERIFY(peer.waitForFrames(1));
-    if (how == PausedEnd::SendMeetsReset || how == PausedEnd::ReleasedWhileHeld) {
+    if (how == PausedEnd::SendMeetsReset || how == PausedEnd::SenderMeetsReset || how == PausedEnd::ReleasedWhileHeld) {
         peer.closeConnections(true);
         QVERIFY(peer.waitForNoOpenConnections());
+    }
+    if (how == PausedEnd::SenderMeetsReset) {
+        client.send(7003, "from another thread"); // plain: its own write meets the reset; tls: the loop thread's
+        QTRY_COMPARE(HvComIsConnected(client.module), 0);
     }
     // Once the request from the first frame's callback waits for the new handshake, the client's hello has gone:
     // the next read is the server's answer.
