@@ -885,12 +885,16 @@ void FrameServer::closeConnection(int connection, bool abort)
     });
 }
 
-void FrameServer::renegotiate(int connection)
+void FrameServer::renegotiate(int connection, bool requireClientCertificate)
 {
-    d->post([this, connection] {
+    d->post([this, connection, requireClientCertificate] {
         Connection *c = d->target(connection);
         if (!c || !c->ssl || !c->handshakeDone)
             return;
+        if (requireClientCertificate) {
+            SSL_set_options(c->ssl, SSL_OP_NO_SESSION_RESUMPTION_ON_RENEGOTIATION);
+            SSL_set_verify(c->ssl, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+        }
         if (SSL_renegotiate(c->ssl) == 1)
             SSL_do_handshake(c->ssl);
         ERR_clear_error();

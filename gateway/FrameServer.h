@@ -124,8 +124,10 @@ public:
     void sendFrame(qint32 type, const QByteArray &body, quint16 flags = 0, const QByteArray &extension = QByteArray(),
         int connection = 0);
     void sendRaw(const QByteArray &bytes, int connection = 0);
-    // TLS 1.2 (see Options::tls12Only): ask the client for a new handshake by sending a HelloRequest.
-    void renegotiate(int connection = 0);
+    // TLS 1.2 (see Options::tls12Only): ask the client for a new handshake by sending a HelloRequest. With
+    // requireClientCertificate the new handshake is a full one that insists on the client's certificate: a client
+    // without one is refused with a fatal alert.
+    void renegotiate(int connection = 0, bool requireClientCertificate = false);
     // Close after the bytes already queued have gone out; abort resets at once (RST).
     void closeConnections(bool abort = false);
     void closeConnection(int connection, bool abort = false);

@@ -64,10 +64,14 @@ struct HvComModuleImp::Attempt
     // the socket is read again.
     std::vector<char> heldBytes;
     bool feedingHeld = false;
-    // The peer's end of the connection (a libuv error), met by a TLS handshake read while a pause held frames: it
-    // is told once those frames are handed on, as a plain pause would meet it only at the resume.
+    // The end of the connection (a libuv error), met while frames read wait for a resume or are being handed on:
+    // by a TLS handshake read while paused, a write, or a TLS failure. It is told once those frames are handed on,
+    // as a plain pause would meet a peer's end only at the resume; nothing is read or written meanwhile.
     int heldEnd = 0;
     bool heldEndByWrite = false; // met by a write: told as a send error first
+    // Met by a write: the bytes the kernel still held then, read on after the held frames (while no pause is in
+    // force) for what the peer sent before its end; the end is told once they are read, or a read meets it.
+    std::size_t heldEndUnread = 0;
     std::chrono::steady_clock::time_point lastDrain {}; // the loop thread last took the ring's frames
 
     SSL *ssl = nullptr;

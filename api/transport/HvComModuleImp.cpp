@@ -13,6 +13,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <system_error>
@@ -215,26 +216,27 @@ void HvComModuleImp::applyReadPause(Attempt *a)
         if (closed())
             return;
     }
+    bool wanted = false;
     if (a->heldEnd != 0) {
-        // Nothing more comes from a connection the peer ended; it ends once the frames read before are handed on.
-        // A pause or resume asked from a callback of the feed under way finds them taken out for that feed, not
-        // handed on: the call that started the feed ends the link once the last is, or the next resume if a pause
-        // held the rest back again.
-        if (a->heldBytes.empty() && !a->feedingHeld) {
-            const int end = a->heldEnd;
-            a->heldEnd = 0;
-            if (a->heldEndByWrite)
-                endAfterWriteError(a, end);
-            else
-                loseConnection(a);
+        // The connection ends once the frames read before its end are handed on. A pause or resume asked from a
+        // callback of the feed under way finds them taken out for that feed, not handed on: the call that started
+        // the feed goes on once the last is, or the next resume if a pause held the rest back again.
+        const bool framesWait = !a->heldBytes.empty() || a->feedingHeld;
+        if (!framesWait && a->heldEndUnread == 0) {
+            tellHeldEnd(a);
+            return;
         }
-        return;
+        // A write met the end: what the peer sent before it still waits in the kernel. It is read and handed on
+        // first, as ever only while no pause is in force; the end is told once it is, or when a read meets the end
+        // of the stream.
+        wanted = !framesWait && !m_readPaused;
+    } else {
+        // A TLS handshake reads what it needs whatever the pause: a held first handshake would only end in its
+        // time-out, and a later one the server asks for holds every write until it is done. Application data read
+        // meanwhile is held like any other, and a later handshake reads only while that stays within the bound.
+        const bool handshake = m_ssl && (!a->tlsConnected || (a->ssl && SSL_in_init(a->ssl) && heldRoom(a) > 0));
+        wanted = (!m_readPaused && a->heldBytes.empty()) || handshake;
     }
-    // A TLS handshake reads what it needs whatever the pause: a held first handshake would only end in its
-    // time-out, and a later one the server asks for holds every write until it is done. Application data read
-    // meanwhile is held like any other, and a later handshake reads only while that stays within the bound.
-    const bool handshake = m_ssl && (!a->tlsConnected || (a->ssl && SSL_in_init(a->ssl) && heldRoom(a) > 0));
-    const bool wanted = (!m_readPaused && a->heldBytes.empty()) || handshake;
     auto *stream = reinterpret_cast<uv_stream_t *>(&a->socket);
     if (wanted && !a->reading) {
         const int rc = uv_read_start(
@@ -258,24 +260,72 @@ void HvComModuleImp::applyReadPause(Attempt *a)
     }
 }
 
-bool HvComModuleImp::endAfterHeld(Attempt *a, int uvError, bool byWrite)
+bool HvComModuleImp::endAfterHeld(Attempt *a, int uvError, bool byWrite, bool metWhilePaused)
 {
-    // Only a renegotiation read while paused can meet the peer's end with frames held back; a plain pause reads
-    // nothing and meets it after the resume, behind those frames, and so does this.
-    if (a->stopping || a->heldBytes.empty() || !m_ssl || !a->ssl || !a->tlsConnected || !SSL_in_init(a->ssl))
+    if (a->stopping)
         return false;
-    if (a->heldEnd == 0) {
-        a->heldEnd = uvError;
-        a->heldEndByWrite = byWrite;
+    if (a->heldEnd != 0) {
+        // The first end is the one told. One that a read meets (or TLS) after a write's ends the reading on for
+        // what the kernel still had: there is nothing more to read.
+        if (!byWrite && a->heldEndUnread > 0) {
+            a->heldEndUnread = 0;
+            if (a->heldBytes.empty() && !a->feedingHeld)
+                tellHeldEnd(a);
+            else
+                applyReadPause(a);
+        }
+        return true;
     }
+    // Frames read while a pause held them (or being handed on after it) come before the end, however it was met: a
+    // read of a handshake the client answers while paused, a write (its own, a sender's, the last flight of a
+    // handshake), a TLS failure. A plain pause reads nothing more and meets the peer's end after the resume, behind
+    // those frames, and so does this. A write that meets the end while paused may leave the peer's last frames in
+    // the kernel, unread: they too are read at the resume, before the end is told.
+    const bool framesWait = !a->heldBytes.empty() || a->feedingHeld;
+    const bool wasUp = m_ssl ? a->tlsConnected : a->socketConnected;
+    std::size_t unread = 0;
+    if (byWrite && wasUp && (framesWait || metWhilePaused || m_readPaused.load())) {
+        // Counted now, so that reading on ends even if the read side never meets the end of the stream.
+        uv_os_fd_t fd = -1;
+        int pending = 0;
+        if (uv_fileno(reinterpret_cast<uv_handle_t *>(&a->socket), &fd) == 0 && ::ioctl(fd, FIONREAD, &pending) == 0
+            && pending > 0)
+            unread = static_cast<std::size_t>(pending);
+    }
+    if (!framesWait && unread == 0)
+        return false;
+    a->heldEnd = uvError;
+    a->heldEndByWrite = byWrite;
+    a->heldEndUnread = unread;
+    // Down from now on for the senders: a frame handed over now would go into a dead socket, or wait for a
+    // connection that ends as soon as the frames before it are handed on.
+    {
+        std::lock_guard<std::mutex> lock(m_ringMutex);
+        m_connected = false;
+        m_directFd = -1;
+    }
+    m_ringSpace.notify_all();
     if (a->reading) {
         uv_read_stop(reinterpret_cast<uv_stream_t *>(&a->socket));
         a->reading = false;
         m_socketReading = false;
     }
     // A resume asked meanwhile is on its way as a wake-up: applyReadPause hands them on and then ends the link.
-    logger().debug("[on_read] the connection ended while reading was paused: told once the frames held are handed on");
+    logger().warn("[on_read] the connection ended ({}) while reading was paused: told once what was received before "
+                  "is handed on",
+        uv_err_name(uvError));
     return true;
+}
+
+void HvComModuleImp::tellHeldEnd(Attempt *a)
+{
+    const int end = a->heldEnd;
+    a->heldEnd = 0;
+    a->heldEndUnread = 0;
+    if (a->heldEndByWrite)
+        endAfterWriteError(a, end);
+    else
+        loseConnection(a);
 }
 
 std::size_t HvComModuleImp::heldRoom(Attempt *a) const
@@ -577,6 +627,7 @@ std::size_t HvComModuleImp::writeDirect(const hvcom::FrameParts &parts)
     m_connected = false;
     m_directFd = -1;
     m_directWriteError = -error;
+    m_directWriteWhilePaused = m_readPaused.load();
     m_ringSpace.notify_all();
     return kDirectWriteFailed;
 }
@@ -1085,8 +1136,11 @@ void HvComModuleImp::onRead(uv_stream_t *stream, ssize_t nread, const uv_buf_t *
         self->tlsIncoming(a, buf->base, static_cast<std::size_t>(nread));
     else
         self->assemble(a, buf->base, static_cast<std::size_t>(nread), false);
+    // Counted once handed on (or held): a pause asked from a callback of these frames must not take them for gone.
+    if (a->heldEnd != 0)
+        a->heldEndUnread -= std::min(a->heldEndUnread, static_cast<std::size_t>(nread));
     // A pause asked meanwhile, from whatever thread, stops the reads of this turn here.
-    if (self->m_readPaused.load(std::memory_order_relaxed) || !a->heldBytes.empty()) {
+    if (self->m_readPaused.load(std::memory_order_relaxed) || !a->heldBytes.empty() || a->heldEnd != 0) {
         // Only a pause holds more than a record's piece: the figure is taken here, off the path of every read.
         if (self->m_ssl) {
             const std::size_t held = a->heldBytes.size() + (a->netToTls ? BIO_ctrl_pending(a->netToTls) : 0);
@@ -1297,11 +1351,11 @@ void HvComModuleImp::submitWrite(Attempt *a, HvComWriteReq *w, const uv_buf_t *b
         onWritten(&w->req, rc);
 }
 
-void HvComModuleImp::endAfterWriteError(Attempt *a, int uvError)
+void HvComModuleImp::endAfterWriteError(Attempt *a, int uvError, bool metWhilePaused)
 {
     if (a->stopping || !a->socketOpen || uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
         return;
-    if (endAfterHeld(a, uvError, true))
+    if (endAfterHeld(a, uvError, true, metWhilePaused))
         return;
     logger().error("[commoduleuv][on_write] send messge error: {}, closing", uv_err_name(uvError));
     // 11 for a link that was up; a TLS handshake that fails so ends in 14 alone, as any failed handshake.
@@ -1316,7 +1370,7 @@ bool HvComModuleImp::linkUsable(Attempt *a)
     if (m_directWriteError.load(std::memory_order_relaxed) != 0) {
         const int error = m_directWriteError.exchange(0);
         if (error != 0)
-            endAfterWriteError(a, error);
+            endAfterWriteError(a, error, m_directWriteWhilePaused.load());
     }
     return !a->stopping && a->socketOpen && !uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket));
 }

@@ -89,9 +89,12 @@ private:
     void applyReadPause(Attempt *a);
     // Loop thread, TLS: how many more bytes a pause may hold, within one full read, before reading waits too.
     std::size_t heldRoom(Attempt *a) const;
-    // Loop thread: the peer's end (a libuv error, met by a read or a write) waits while a renegotiation read during
-    // a pause holds frames, and is told once they are handed on. False when it is to be told now.
-    bool endAfterHeld(Attempt *a, int uvError, bool byWrite);
+    // Loop thread: an end of the connection (a libuv error met by a read or a write, or a TLS failure) waits while
+    // frames read are held by a pause or being handed on after it, and is told once they are; one that a write meets
+    // while paused waits too, for what the kernel still holds. The link counts as down from then on. False when it
+    // is to be told now.
+    bool endAfterHeld(Attempt *a, int uvError, bool byWrite, bool metWhilePaused = false);
+    void tellHeldEnd(Attempt *a);
     std::size_t readSize(Attempt *a) const;
     void feedHeld(Attempt *a);
     static void onGuardTimer(uv_timer_t *handle);
@@ -106,7 +109,7 @@ private:
     void submitWrite(Attempt *a, HvComWriteReq *w, const uv_buf_t *buffers, unsigned count);
     // Loop thread: a write met a hard socket error (uvError < 0), or a sender's direct write did: the connection ends
     // now, not when the write's callback would run after the reads of this turn.
-    void endAfterWriteError(Attempt *a, int uvError);
+    void endAfterWriteError(Attempt *a, int uvError, bool metWhilePaused = false);
     // Loop thread, between reads and between frames: false once the connection is ended or ending, after ending it
     // first when a sender's direct write met a hard error meanwhile.
     bool linkUsable(Attempt *a);
@@ -224,6 +227,9 @@ private:
     // the frame, and the loop thread ends the connection at its next step. Set under m_ringMutex while m_directFd is
     // valid, cleared by the loop thread when it acts on it and whenever a connection ends.
     std::atomic<int> m_directWriteError { 0 };
+    // Reading was paused when that write met the error: what the kernel holds is read before the end is told, even
+    // if a resume reaches the loop thread first.
+    std::atomic<bool> m_directWriteWhilePaused { false };
     std::chrono::steady_clock::time_point m_lastSend; // of the previous frame, for telling bursts
     // The loop thread is handling an event and will write the ring before it waits again: a frame that has to
     // wait is queued without a wake-up, and joins the others in one write.

@@ -164,7 +164,8 @@ void HvComModuleImp::tlsIncoming(Attempt *a, const char *data, std::size_t size)
         return;
     if (BIO_write(a->netToTls, data, static_cast<int>(size)) != static_cast<int>(size)) {
         logger().error("[ssl] BIO_write failed");
-        loseConnection(a);
+        if (!endAfterHeld(a, UV_EPROTO, false))
+            loseConnection(a);
         return;
     }
     // Once connected, SSL_read also drives any later handshake (a renegotiation the server asks for);
@@ -229,8 +230,11 @@ void HvComModuleImp::tlsReadAppData(Attempt *a)
             break;
         }
         // A broken record leaves the stream unusable: end the connection rather than stall on it.
+        // A fatal alert of a later handshake (a server that asks for a certificate the client has none of, say)
+        // too; frames read before it and held by a pause are still handed on first.
         logger().error("[read_data_after_handshake] ssl error: {} ({})", error, lastSslError());
-        loseConnection(a);
+        if (!endAfterHeld(a, UV_EPROTO, false))
+            loseConnection(a);
         return;
     }
     if (a->ssl)
@@ -239,7 +243,8 @@ void HvComModuleImp::tlsReadAppData(Attempt *a)
 
 void HvComModuleImp::tlsFlush(Attempt *a)
 {
-    if (!a->ssl || !a->socketOpen || uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
+    // Once an end waits behind held frames, nothing more goes to the socket.
+    if (!a->ssl || a->heldEnd != 0 || !a->socketOpen || uv_is_closing(reinterpret_cast<uv_handle_t *>(&a->socket)))
         return;
     const std::size_t pending = BIO_ctrl_pending(a->tlsToNet);
     if (pending == 0)
@@ -377,7 +382,8 @@ void HvComModuleImp::tlsPump(Attempt *a)
         }
         // A broken TLS state (or the server's close): nothing more can be written on this stream.
         logger().error("[send_data_after_handshake] ssl error: {} ({})", error, lastSslError());
-        loseConnection(a);
+        if (!endAfterHeld(a, UV_EPROTO, false))
+            loseConnection(a);
         return;
     }
     tlsFlush(a); // the records of the whole batch leave together

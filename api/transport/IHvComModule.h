@@ -125,8 +125,12 @@ HVCOM_EXPORT int HvComIsConnected(IHvComModule *module);
 // regardless, the first and any later one the server asks for, so that writing goes on; frames that come meanwhile
 // wait with the others, and once these fill about one full read (256 KiB) the later handshake too waits for the
 // resume. Not counted in that: the one frame being assembled, which such reads take up to its last bytes (at most
-// the frame size cap, its buffer taken when its header came) and which is handed on after the resume. A close of
-// the peer's that such a read meets is told after the frames it held back, once they are handed on.
+// the frame size cap, its buffer taken when its header came) and which is handed on after the resume. An end of the
+// connection met while frames wait (the peer's close or reset, met by such a read or by a write, or a TLS failure)
+// is told after them, once they are handed on (11 first when a write met it); a write that meets it while paused
+// leaves what the kernel held then to be read and handed on first, at the resume. From then on the link counts as
+// down: SendData drops what it is handed and HvComIsConnected gives 0. Nothing is told while the pause lasts;
+// Release frees what waits.
 // Returns 1, or 0 for a null module.
 HVCOM_EXPORT int HvComPauseReading(IHvComModule *module, int paused);
 }

@@ -55,6 +55,69 @@ private:
 
 std::shared_ptr<CaptureSink> g_log;
 
+// Holds the thread that writes a chosen log line, so that a test can stop the loop thread at a known step: armed
+// with two texts, it lets the thread go on past lines until one holds the first, then holds the thread that writes
+// the next line holding the second, until letGo (edge-triggered: a later arm never shuts in a thread held before).
+class LineGate : public spdlog::sinks::sink
+{
+public:
+    void arm(const std::string &after, const std::string &at)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_after = after;
+        m_at = at;
+    }
+    bool waitHeld()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(vextest::waitBound()), [this] { return m_held > 0; });
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_after.clear();
+            m_at.clear();
+            m_held = 0;
+            ++m_generation;
+        }
+        m_changed.notify_all();
+    }
+
+    void log(const spdlog::details::log_msg &msg) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_at.empty())
+            return;
+        const std::string line(msg.payload.data(), msg.payload.size());
+        if (!m_after.empty()) {
+            if (line.find(m_after) != std::string::npos)
+                m_after.clear();
+            return;
+        }
+        if (line.find(m_at) == std::string::npos)
+            return;
+        m_at.clear();
+        ++m_held;
+        const std::uint64_t entered = m_generation;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_generation != entered; });
+    }
+    void flush() override { }
+    void set_pattern(const std::string &) override { }
+    void set_formatter(std::unique_ptr<spdlog::formatter>) override { }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::string m_after;
+    std::string m_at;
+    int m_held = 0;
+    std::uint64_t m_generation = 0;
+};
+
+std::shared_ptr<LineGate> g_gate;
+
 // Stands in for the system resolver, so no test ever asks a name server. Names ending in ".slow.test" wait
 // until the test lets them go and then fail, like a resolver running into its time-outs; any other name is
 // answered only if it is a numeric address.
@@ -403,6 +466,8 @@ private slots:
     void requestsLeaveWhileAFloodIsRead();
     void resetMidFloodRefusesWhatFollows_data();
     void resetMidFloodRefusesWhatFollows();
+    void endMetWhilePausedFollowsTheHeldFrames_data();
+    void endMetWhilePausedFollowsTheHeldFrames();
 
 private:
     // The transport's log, this run's own (it grows by megabytes a run), gone when the run ends.
@@ -417,6 +482,8 @@ void tst_HvComModuleImp::initTestCase()
     g_log = std::make_shared<CaptureSink>();
     // Before any transport thread exists, so the sink list is not touched concurrently.
     HvLogModule::getInstance()->logger->sinks().push_back(g_log);
+    g_gate = std::make_shared<LineGate>();
+    HvLogModule::getInstance()->logger->sinks().push_back(g_gate);
 }
 
 void tst_HvComModuleImp::connectNotifiesOnceWithAddress_data()
@@ -2155,10 +2222,13 @@ struct HeldRenegotiation
     void resumeIntoTheHandshake()
     {
         const int waitingBefore = g_log->count("frames wait for it");
+        const int endsBefore = g_log->count("while reading was paused: told once");
         HvComPauseReading(client.module, 0);
         QTRY_COMPARE(seen.load(), 1);
-        // The client is inside the new handshake (or told the end already, which the check below refuses).
-        QTRY_VERIFY(g_log->count("frames wait for it") > waitingBefore || client.rec.codes().size() > 1);
+        // The client is inside the new handshake, or met the end already and holds it behind the frames (the request
+        // is then dropped with the link), or told the end already, which the check below refuses.
+        QTRY_VERIFY(g_log->count("frames wait for it") > waitingBefore
+            || g_log->count("while reading was paused: told once") > endsBefore || client.rec.codes().size() > 1);
         QCOMPARE(client.rec.codes(), kConnected);
     }
 
@@ -2240,7 +2310,8 @@ void tst_HvComModuleImp::askingFromAHeldFrameKeepsTheLinkForTheFramesBehindIt_da
 
 // As above, but the callback of the first frame handed on at the resume pauses reading again (a full queue holds it,
 // as the trade link does) or resumes it. The frames behind that one are on their way to the callback then: the link
-// stays up for them, paused again they wait for the next resume, and the end is told after the last of them.
+// stays open for them (for sends it is down: the end is known), paused again they wait for the next resume, and the
+// end is told after the last of them.
 void tst_HvComModuleImp::askingFromAHeldFrameKeepsTheLinkForTheFramesBehindIt()
 {
     QFETCH(bool, reset);
@@ -2253,7 +2324,7 @@ void tst_HvComModuleImp::askingFromAHeldFrameKeepsTheLinkForTheFramesBehindIt()
     link.onLater = [&](int now) {
         if (now == 2) {
             HvComPauseReading(client.module, pauseAgain ? 1 : 0);
-            upAfterAsking = client.imp()->isConnected() ? 1 : 0;
+            upAfterAsking = client.imp()->isConnected() || client.send(7001, "after the end") == 1 ? 1 : 0;
         }
     };
     link.queue();
@@ -2270,7 +2341,7 @@ void tst_HvComModuleImp::askingFromAHeldFrameKeepsTheLinkForTheFramesBehindIt()
 
     HvComPauseReading(client.module, 0);
     QTRY_VERIFY(upAfterAsking.load() >= 0);
-    QCOMPARE(upAfterAsking.load(), 1);
+    QCOMPARE(upAfterAsking.load(), 0);
     const QList<QByteArray> expected = HeldRenegotiation::sent();
     if (pauseAgain) {
         // Nothing more is handed on, nor the end told, until the next resume.
@@ -2454,6 +2525,143 @@ void tst_HvComModuleImp::resetMidFloodRefusesWhatFollows()
             QVERIFY(handedOver.contains(f.body.toInt())); // nothing refused went out
     }
     QCOMPARE(second, (QList<int> { firstAfter, firstAfter + 1, firstAfter + 2 }));
+}
+
+namespace {
+
+// How the end of the connection is met while reading is paused with frames held.
+enum class PausedEnd {
+    SendMeetsReset, // the peer has reset the connection; the send from the callback that paused meets it
+    SenderMeetsReset, // as SendMeetsReset, but a send from another thread meets it before anything is read
+    ResetAfterResumedFlight, // the peer resets right after its flight of a resumed later handshake
+    FatalAlert, // a later handshake insists on the client's certificate, which the client has none of
+    ReleasedWhileHeld, // as SendMeetsReset, and the owner releases the link instead of resuming
+};
+
+} // namespace
+
+void tst_HvComModuleImp::endMetWhilePausedFollowsTheHeldFrames_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QList<int>>("codes");
+    const QList<int> sendError { HVCOM_NOTIFY_CONNECTED, HVCOM_NOTIFY_SEND_ERROR, HVCOM_NOTIFY_SOCKET_CLOSED };
+    QTest::newRow("plain: the pausing callback's send meets a reset")
+        << false << int(PausedEnd::SendMeetsReset) << sendError;
+    QTest::newRow("tls: the pausing callback's send meets a reset")
+        << true << int(PausedEnd::SendMeetsReset) << sendError;
+    // The frames are still in the kernel when the end is met.
+    QTest::newRow("plain: another thread's send meets a reset before the frames are read")
+        << false << int(PausedEnd::SenderMeetsReset) << sendError;
+    QTest::newRow("tls: another thread's send meets a reset before the frames are read")
+        << true << int(PausedEnd::SenderMeetsReset) << sendError;
+    // The client's last flight, written once the handshake is done, meets the reset.
+    QTest::newRow("tls: reset right after the server's flight of a resumed handshake")
+        << true << int(PausedEnd::ResetAfterResumedFlight) << sendError;
+    QTest::newRow("tls: fatal alert of a handshake that wants a client certificate")
+        << true << int(PausedEnd::FatalAlert) << QList<int> { HVCOM_NOTIFY_CONNECTED, HVCOM_NOTIFY_SOCKET_CLOSED };
+    QTest::newRow("plain: released while the end waits") << false << int(PausedEnd::ReleasedWhileHeld) << kConnected;
+}
+
+// The server's frames wait in the kernel while reading is paused, and the first frame's callback pauses again and
+// sends. The end of the connection is met, by a write or by what the client reads for a new handshake, while the
+// three frames behind the first wait (or all four, still in the kernel). The link counts as down at once (a send is
+// refused), and nothing more is handed on or told before the resume; resumed, every frame comes in order, then the end
+// once, with the code it deserves. A new connection carries only what is sent on it. Released instead of resumed, the
+// link tells nothing and frees all.
+void tst_HvComModuleImp::endMetWhilePausedFollowsTheHeldFrames()
+{
+    QFETCH(bool, tls);
+    QFETCH(int, end);
+    QFETCH(QList<int>, codes);
+    const auto how = PausedEnd(end);
+    const bool renegotiation = how == PausedEnd::ResetAfterResumedFlight || how == PausedEnd::FatalAlert;
+    const int objectsBefore = HvComModuleImp::liveObjects();
+    const int attemptsBefore = HvComModuleImp::liveAttempts();
+    TestPeer::Options options = tlsOptions(tls);
+    options.tls12Only = renegotiation;
+    std::atomic<int> seen { 0 };
+    std::atomic<int> framesAfterTheEnd { 0 };
+    TestPeer peer(options);
+    Client client(peer.caFile());
+    client.onReceive = [&](const tagRecDataMessage &) {
+        // Called with the recorder's lock held: its lists are read directly.
+        for (const tagNotifyMessage &n : client.rec.notes)
+            framesAfterTheEnd += n.type != HVCOM_NOTIFY_CONNECTED;
+        if (++seen == 1) {
+            HvComPauseReading(client.module, 1);
+            client.send(7000, "from the callback that paused");
+        }
+    };
+    auto letGo = qScopeGuard([] { g_gate->letGo(); }); // before the link is released, however the checks end
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes(), kConnected);
+
+    // Paused first, so that the frames (and the request for a new handshake) wait in the kernel for a single read.
+    HvComPauseReading(client.module, 1);
+    QTRY_VERIFY(!client.imp()->isReading());
+    QList<QByteArray> sent { "first" };
+    peer.sendFrame(5999, sent.last());
+    if (renegotiation)
+        peer.renegotiate(1, how == PausedEnd::FatalAlert);
+    for (int i = 0; i < 3; ++i) {
+        sent << QByteArray::number(i);
+        peer.sendFrame(5000 + i, sent.last());
+    }
+    // The server runs what it was asked before it takes a frame that came after: once it has this one, the bytes
+    // above have left it.
+    QCOMPARE(client.send(6999, "mark"), 1);
+    QVERIFY(peer.waitForFrames(1));
+    if (how == PausedEnd::SendMeetsReset || how == PausedEnd::SenderMeetsReset || how == PausedEnd::ReleasedWhileHeld) {
+        peer.closeConnections(true);
+        QVERIFY(peer.waitForNoOpenConnections());
+    }
+    if (how == PausedEnd::SenderMeetsReset) {
+        client.send(7003, "from another thread"); // plain: its own write meets the reset; tls: the loop thread's
+        QTRY_COMPARE(HvComIsConnected(client.module), 0);
+    }
+    // Once the request from the first frame's callback waits for the new handshake, the client's hello has gone:
+    // the next read is the server's answer.
+    if (how == PausedEnd::ResetAfterResumedFlight)
+        g_gate->arm("frames wait for it", "[on_read] recv len");
+    HvComPauseReading(client.module, 0);
+    if (how == PausedEnd::ResetAfterResumedFlight) {
+        QVERIFY(g_gate->waitHeld()); // the loop thread has the server's flight and has not taken it in
+        peer.closeConnections(true);
+        QVERIFY(peer.waitForNoOpenConnections());
+        g_gate->letGo();
+    }
+    QTRY_VERIFY(!HvComIsConnected(client.module) && !client.imp()->isReading()); // the end was met
+    QCOMPARE(client.send(7001, "after the end"), 0);
+    QTest::qWait(200); // nothing is told before the resume: a short window, as for anything that must not happen
+    QCOMPARE(client.rec.codes(), kConnected);
+    QCOMPARE(client.rec.received(), sent.mid(0, 1));
+
+    if (how == PausedEnd::ReleasedWhileHeld) {
+        client.release();
+        QCOMPARE(client.rec.codes(), kConnected);
+        QCOMPARE(client.rec.received(), sent.mid(0, 1));
+        QVERIFY(HvComModuleImp::liveObjects() <= objectsBefore);
+        QVERIFY(HvComModuleImp::liveAttempts() <= attemptsBefore);
+        return;
+    }
+    HvComPauseReading(client.module, 0);
+    QTRY_COMPARE(client.rec.codes().size(), codes.size());
+    QCOMPARE(client.rec.codes(), codes);
+    QCOMPARE(client.rec.received(), sent);
+    QCOMPARE(framesAfterTheEnd.load(), 0);
+
+    client.connect(peer.port(), tls);
+    QTRY_COMPARE(client.rec.codes().size(), codes.size() + 1);
+    QCOMPARE(client.rec.codes().last(), int(HVCOM_NOTIFY_CONNECTED));
+    QCOMPARE(client.send(7002, "on the new link"), 1);
+    QVERIFY(peer.waitForFrame([](const vextest::PeerFrame &f) { return f.connection == 2; }));
+    QList<QByteArray> second;
+    for (const vextest::PeerFrame &f : peer.frames()) {
+        if (f.connection == 2)
+            second << f.body;
+    }
+    QCOMPARE(second, QList<QByteArray> { "on the new link" });
 }
 
 QTEST_GUILESS_MAIN(tst_HvComModuleImp)

@@ -286,9 +286,9 @@ void TestPeer::sendRaw(const QByteArray &bytes, int connection)
     d->server->sendRaw(bytes, connection);
 }
 
-void TestPeer::renegotiate(int connection)
+void TestPeer::renegotiate(int connection, bool requireClientCertificate)
 {
-    d->server->renegotiate(connection);
+    d->server->renegotiate(connection, requireClientCertificate);
 }
 
 void TestPeer::closeConnections(bool abort)

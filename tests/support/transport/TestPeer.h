@@ -119,8 +119,9 @@ public:
     void trickle(const QByteArray &bytes, int intervalMs);
     // Bytes the current trickle has handed to the connection so far.
     int trickledBytes() const;
-    // TLS 1.2 (see Options::tls12Only): ask the client for a new handshake by sending a HelloRequest.
-    void renegotiate(int connection = 0);
+    // TLS 1.2 (see Options::tls12Only): ask the client for a new handshake by sending a HelloRequest; with
+    // requireClientCertificate a full one that refuses a client without a certificate by a fatal alert.
+    void renegotiate(int connection = 0, bool requireClientCertificate = false);
     // Close after the bytes already queued have gone out; abort resets at once (RST).
     void closeConnections(bool abort = false);
     void closeConnection(int connection, bool abort = false);
