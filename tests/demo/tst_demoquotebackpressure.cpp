@@ -47,12 +47,15 @@ public:
             ::close(m_fd);
     }
 
-    // A small receive buffer keeps what the kernel holds for a reader that stops small.
+    // A small receive buffer keeps what the kernel holds for a reader that stops small. One that reads from the
+    // start keeps the kernel's own, which takes a whole round: a moment off the processor never puts what waits
+    // for it over the server's bound.
     bool open(quint16 port, const QVector<demo::SecurityDef> &securities, bool reading)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         const int small = 4096;
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+        if (!reading)
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
         sockaddr_in addr {};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(port);
@@ -265,19 +268,31 @@ private:
         return server.publish(quotes);
     }
 
-    // Opens the slow reader (not reading), then the fast one, and publishes until a round reaches both (the
-    // server has taken both subscriptions) and the fast one gets a round.
+    // Opens the fast reader, then the slow one (not reading), and publishes until a round reaches both (the server
+    // has taken both subscriptions) and the fast one gets a round. Each round waits for the fast one to have the
+    // one before, and the slow one subscribes last: until the server takes its subscription nothing piles up for
+    // either, and the first round it is owed is the one that ends the wait.
     bool connect(DemoQuoteServer &server, Reader &slow, Reader &fast)
     {
         const QVector<demo::SecurityDef> &defs = m_market.securities();
-        if (!slow.open(server.port(), defs, false) || !fast.open(server.port(), defs, true))
+        const qint64 count = defs.size();
+        const auto reach = [&](qint64 readers) {
+            const QDeadlineTimer subscribed(vextest::waitBound());
+            for (;;) {
+                const qint64 sent = publishNext(server);
+                if (sent >= readers * count)
+                    return true;
+                if (sent >= count && !fast.waitForRound(m_round, int(count), vextest::waitBound()))
+                    return false;
+                if (subscribed.hasExpired())
+                    return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        if (!fast.open(server.port(), defs, true) || !reach(1))
             return false;
-        const QDeadlineTimer subscribed(vextest::waitBound());
-        while (publishNext(server) < 2 * qint64(defs.size())) {
-            if (subscribed.hasExpired())
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        if (!slow.open(server.port(), defs, false) || !reach(2))
+            return false;
         return publishRound(server, fast);
     }
 
