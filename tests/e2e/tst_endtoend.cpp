@@ -38,6 +38,8 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace {
@@ -329,6 +331,7 @@ private slots:
                 entrustNo = number;
         QTRY_COMPARE(storedStatus(entrustNo), int(TSOrderStatus_NEW));
 
+        QSignalSpy reads(KalDataInit::GetInstance(), &KalDataInit::dayReadFinished);
         m_gateway.stop();
         QTRY_VERIFY(!VexBizLogic::GetInstance()->GetConnectStatus());
         QTRY_VERIFY(!VexQuoteLogic::GetInstance()->GetConnectStatus());
@@ -346,7 +349,11 @@ private slots:
         // The subscription is renewed on the new link: the snapshots stream again, not just one.
         QTRY_VERIFY(quotes >= 3);
 
-        // The order rested through the restart and is cancelled on the new gateway.
+        // The order rested through the restart and is cancelled on the new gateway, once the session is back on
+        // it: connected is not yet logged in again (a cancel sent then is refused as not sent), and the account's
+        // day read after its login again tells that it is.
+        QTRY_VERIFY(std::any_of(reads.cbegin(), reads.cend(),
+            [](const QList<QVariant> &read) { return read.value(0).toString() == kAccount; }));
         emit m_desk->sig_cancelOrder(101, entrustNo);
         QTRY_COMPARE(storedStatus(entrustNo), int(TSOrderStatus_CANCELED));
     }
