@@ -683,13 +683,22 @@ void tst_NewIssuePages::editsOutliveALostRound()
     QObject::disconnect(hub(), &SignalCenter::signalNspMessageBox, &nsp, nullptr);
     QSignalSpy summaries(hub(), &SignalCenter::signalHvMessageBox);
     QSignalSpy infoReplies(hub(), &SignalCenter::signalOnQueryAllStockInfo);
-    // A barrier: a quota of an account without lists, its amount the barrier's generation. Its publication, seen on
-    // this thread, comes after every list an answer taken in before it has built; no other publication stands for it.
+    // A barrier: a quota of an account without lists, its amount the barrier's generation. The backstage's tick
+    // that first carries it carries every list an answer taken in before it has built, but publishes its kinds in
+    // the order they became pending: a quota answered earlier (the re-login's) goes out before the lists. A second
+    // marker is taken in only once that tick is over, so its publication, seen on this thread, comes after all of
+    // that tick's; no other publication stands for it.
     QObject context;
     int generation = 0;
     int passed = 0;
     connect(hub(), &SignalCenter::signalUpdateFundAccount, &context,
         [&](const QMap<QString, StockFundAccountInfo> &quotas) { passed = quotas.value("10889999").shQuota; });
+    const auto marked = [&] {
+        ++generation;
+        emit hub()->signalOnQueryAllFundsQuoto({ { KEY_MSG_TYPE, MSG_NEW_SHARES_QUOTA_REPLY },
+            { KEY_FUND_ACCOUNT, "10889999" }, { KEY_MARKET_CODE, 101 }, { KEY_APP_QUOTA, generation } });
+        return QTest::qWaitFor([&] { return passed == generation; }, vextest::waitBound());
+    };
     // Waits until the answers to the new-issue queries from the given one on have been taken in and whatever they
     // built is on the page.
     const auto settled = [&](int firstQuery, int answers) {
@@ -706,12 +715,7 @@ void tst_NewIssuePages::editsOutliveALostRound()
                 count += ids.contains(reply.first().toMap().value(KEY_CLIENT_SEQ_ID).toString().trimmed());
             return count >= answers;
         };
-        if (!QTest::qWaitFor(answered, vextest::waitBound()))
-            return false;
-        ++generation;
-        emit hub()->signalOnQueryAllFundsQuoto({ { KEY_MSG_TYPE, MSG_NEW_SHARES_QUOTA_REPLY },
-            { KEY_FUND_ACCOUNT, "10889999" }, { KEY_MARKET_CODE, 101 }, { KEY_APP_QUOTA, generation } });
-        return QTest::qWaitFor([&] { return passed == generation; }, vextest::waitBound());
+        return QTest::qWaitFor(answered, vextest::waitBound()) && marked() && marked();
     };
 
     if (loginFirst) {
