@@ -861,8 +861,12 @@ private slots:
         const int requestsBefore = gateway.receivedCount(type);
         const int repliesBefore = session->calledBack(kind);
         std::atomic<bool> answering { false };
-        gateway.setScript(type, [&gateway, kind, &answering](const vextest::KalMessage &request) {
-            if (answering)
+        // The first request is left unanswered and the retry answered at once, told apart by their order rather
+        // than by a flag the test sets: the gateway wakes the test's wait for the first request before it runs the
+        // script for it, which may then come after the test has moved on to the retry.
+        auto requests = std::make_shared<std::atomic<int>>(0);
+        gateway.setScript(type, [&gateway, kind, requests](const vextest::KalMessage &request) {
+            if (requests->fetch_add(1) > 0)
                 gateway.peer().sendRaw(vexgateway::tradeFrame(replyTo(kind, request)));
             return std::optional<vextest::KalMessage>();
         });
