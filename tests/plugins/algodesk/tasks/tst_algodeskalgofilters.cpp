@@ -11,8 +11,14 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 using algodesk::AlgodeskDealFilter;
 using algodesk::AlgodeskEntrustFilter;
@@ -98,16 +104,54 @@ void tst_AlgodeskAlgoFilters::treeFromTheStore()
 
 void tst_AlgodeskAlgoFilters::burstGivesOneRebuild()
 {
-    QSignalSpy trees(
-        algodesk::AlgodeskSignalCenter::GetInstance(), &algodesk::AlgodeskSignalCenter::signalUpdateAlgoInstanceTrees);
+    algodesk::AlgodeskSignalCenter *hub = algodesk::AlgodeskSignalCenter::GetInstance();
+    QSignalSpy trees(hub, &algodesk::AlgodeskSignalCenter::signalUpdateAlgoInstanceTrees);
+    // The refresher's thread is held inside its first rebuild while the burst is put: the burst is all in before
+    // the refresher can take any of it, however this thread is scheduled meanwhile. The gate is armed here, so that
+    // a release before the thread comes in (a test that fails early) still holds.
+    struct Gate
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        int generation = 0;
+        std::atomic<bool> held { false };
+        void letGo()
+        {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                ++generation;
+            }
+            changed.notify_all();
+        }
+    };
+    const auto gate = std::make_shared<Gate>();
+    const int armed = gate->generation;
+    const QMetaObject::Connection hold = connect(
+        hub, &algodesk::AlgodeskSignalCenter::signalUpdateAlgoInstanceTrees, this,
+        [gate, armed] {
+            std::unique_lock<std::mutex> guard(gate->lock);
+            if (gate->held.exchange(true))
+                return; // the first rebuild only
+            gate->changed.wait(guard, [&] { return gate->generation != armed; });
+        },
+        Qt::DirectConnection);
     {
         AlgodeskEntrustReceiveThread refresher(nullptr, 100);
-        QTRY_COMPARE(trees.count(), 1); // the one queued at construction
+        // Let go before the refresher is joined, whatever becomes of the test.
+        const auto release = qScopeGuard([&] {
+            gate->letGo();
+            disconnect(hold);
+        });
+        QTRY_VERIFY(gate->held); // in the rebuild queued at construction
+        QCOMPARE(trees.count(), 1);
         for (int i = 0; i < 10; ++i)
             emit TransationBackstage::GetInstance()->algoTaskSourceDataChanged();
+        gate->letGo();
         QTRY_COMPARE(trees.count(), 2);
         QCOMPARE(trees.last().at(0).value<Tree>().value("TWAP"), QStringList({ "112", "1203" }));
-        // The ten notices, all within one interval, folded into that one rebuild.
+        // The ten notices, all in while the refresher was busy, folded into that one rebuild: the intervals after
+        // it stay quiet.
+        QTest::qWait(300);
         QCOMPARE(refresher.rebuilds(), 2);
         emit TransationBackstage::GetInstance()->algoTaskSourceDataChanged();
     } // destroyed with a rebuild pending: the thread ends without blocking
