@@ -42,7 +42,8 @@ public:
             return false;
 
         VexBizLogic *session = VexBizLogic::GetInstance();
-        session->SetTimeoutMilliseconds(2000);
+        // The gateways answer: a request's wait takes the tests' bound. A test that means the time-out sets its own.
+        session->SetTimeoutMilliseconds(vextest::waitBound());
         session->init(QStringLiteral("127.0.0.1"), QString::number(trade.port()), QString());
         session->connect();
         VexQuoteLogic *quotes = VexQuoteLogic::GetInstance();

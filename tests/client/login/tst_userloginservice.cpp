@@ -8,6 +8,7 @@
 #include <VexBusinessData.h>
 #include <VexComUtils.h>
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <optional>
@@ -77,8 +78,9 @@ private slots:
         // As the window does: set up and connect on this thread, then hand the service to its worker.
         m_service->initLogin(QStringLiteral("127.0.0.1"), QString::number(m_gateway.port()), QString());
         m_service->connect();
-        VexBizLogic::GetInstance()->SetTimeoutMilliseconds(1500);
-        m_service->setLinkWait(5, 10000);
+        // The gateway answers: the requests and the link wait take the tests' bound, the silent row sets its own.
+        VexBizLogic::GetInstance()->SetTimeoutMilliseconds(vextest::waitBound());
+        m_service->setLinkWait(5, vextest::waitBound());
         m_service->setLinkStatusInterval(20);
         QSignalSpy status(m_service, &UserLoginService::sigConnectLinkStatus);
         m_service->moveToThread(&m_thread);
@@ -207,6 +209,10 @@ private slots:
         const int securityBefore = m_gateway.receivedCount(pb::MdcSecurityInfoQueryMsg);
         const int logoutBefore = m_gateway.receivedCount(pb::LogoutMsg);
 
+        // The silent gateway's row means the login's time-out; the others wait for answers that come.
+        VexBizLogic::GetInstance()->SetTimeoutMilliseconds(retCode < 0 ? 1500 : vextest::waitBound());
+        const auto restoreBound
+            = qScopeGuard([] { VexBizLogic::GetInstance()->SetTimeoutMilliseconds(vextest::waitBound()); });
         QMetaObject::invokeMethod(m_service, "onSecurityInfoUpdated", Qt::QueuedConnection, Q_ARG(bool, cacheCurrent));
         TSLoginParamField param = LoginInputRules::loginParam(
             QStringLiteral("trader01"), QStringLiteral("secret1"), loginType, QDateTime::currentSecsSinceEpoch());

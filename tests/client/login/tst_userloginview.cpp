@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <optional>
@@ -99,6 +100,24 @@ class TestUserLoginView : public QObject
         });
     }
 
+    void runOnLoginThread(const std::function<void(UserLoginService *)> &call)
+    {
+        UserLoginService *service = m_view->userLoginService();
+        QMetaObject::invokeMethod(
+            service, [=] { call(service); }, Qt::BlockingQueuedConnection);
+    }
+
+    // The wait of an attempt for the link, short for an attempt on a gateway that refuses connections (the wait
+    // that gives up is what such a test means), the tests' bound again once the returned guard goes.
+    static void setLinkLimit(UserLoginService *service, int limitMs) { service->setLinkWait(10, limitMs); }
+    auto shortLinkWait()
+    {
+        runOnLoginThread([](UserLoginService *service) { setLinkLimit(service, 300); });
+        return qScopeGuard([this] {
+            runOnLoginThread([](UserLoginService *service) { setLinkLimit(service, vextest::waitBound()); });
+        });
+    }
+
     // The window as the unreachable-gateway test leaves it, for a function run by itself: the gateway refuses
     // connections from the start, so a first attempt fails to connect (from then on the code is asked for too),
     // and the link comes up once the gateway lets connections in. Nothing to do once an attempt has failed.
@@ -106,6 +125,7 @@ class TestUserLoginView : public QObject
     {
         if (child<QWidget>("widget_identifyCode")->isVisibleTo(m_view))
             return;
+        const auto restore = shortLinkWait();
         QTest::mouseClick(child<QPushButton>("pushButton_reset"), Qt::LeftButton);
         typeCredentials("trader01", "secret1");
         QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);
@@ -113,13 +133,6 @@ class TestUserLoginView : public QObject
         QCOMPARE(m_trade.receivedCount(pb::LoginMsg), 0);
         m_trade.refuseConnections(false);
         QTRY_COMPARE(child<QLabel>("label_trade_LI")->text(), QStringLiteral("网关连接成功  "));
-    }
-
-    void runOnLoginThread(const std::function<void(UserLoginService *)> &call)
-    {
-        UserLoginService *service = m_view->userLoginService();
-        QMetaObject::invokeMethod(
-            service, [=] { call(service); }, Qt::BlockingQueuedConnection);
     }
 
 private slots:
@@ -143,9 +156,11 @@ private slots:
         // The gateway is down when the client starts.
         m_trade.refuseConnections(true);
         m_view = new UserLoginView(nullptr, m_dir.path(), QStringLiteral("trade.gateway.invalid"));
-        VexBizLogic::GetInstance()->SetTimeoutMilliseconds(1500);
+        // The gateway answers: a request and the link wait take the tests' bound; the tests of a silent or refusing
+        // gateway set their own for the attempt they mean.
+        VexBizLogic::GetInstance()->SetTimeoutMilliseconds(vextest::waitBound());
         runOnLoginThread([](UserLoginService *service) {
-            service->setLinkWait(10, 300);
+            setLinkLimit(service, vextest::waitBound());
             service->setLinkStatusInterval(20);
         });
         // The plug-ins wait for the window's first picture.
@@ -226,6 +241,7 @@ private slots:
 
     void unreachableGateway()
     {
+        const auto restore = shortLinkWait();
         QTest::mouseClick(child<QPushButton>("pushButton_reset"), Qt::LeftButton);
         typeCredentials("trader01", "secret1");
         QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);
@@ -311,6 +327,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         m_trade.setScript(pb::LoginMsg, [](const KalMessage &) { return std::optional<KalMessage>(); });
+        VexBizLogic::GetInstance()->SetTimeoutMilliseconds(1500);
+        const auto restore
+            = qScopeGuard([] { VexBizLogic::GetInstance()->SetTimeoutMilliseconds(vextest::waitBound()); });
         typeCredentials("trader01", "secret1");
         type("lineEdit_identifyCode", child<CodeArea>("widget_codeArea")->currentCode());
         QTest::mouseClick(child<QPushButton>("pushButton_sure"), Qt::LeftButton);

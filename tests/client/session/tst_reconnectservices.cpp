@@ -264,8 +264,10 @@ private slots:
         TCReconnectService *service = TCReconnectService::GetInstance();
         service->setPolling(20, 500, 3);
         VexBizLogic *session = VexBizLogic::GetInstance();
-        // The bound of the requests is the client's own; the run must end well within it.
-        constexpr int boundMs = 30000;
+        // Longer than the tests' bound: a run that waited out a request's bound on the dead connection would not end
+        // within the bound of a wait for an event; one whose waits the drops end does, however loaded the machine.
+        constexpr int boundMs = 600000;
+        static_assert(vextest::waitBound() < boundMs, "the requests' bound must outlast the tests' bound");
         session->SetTimeoutMilliseconds(boundMs);
         QSignalSpy failed(service, &TCReconnectService::sigTradeGateReconnectedFailed);
         QSignalSpy again(service, &TCReconnectService::sigTradeGateLoggedInAgain);
@@ -296,10 +298,10 @@ private slots:
         run.start();
         service->reconnectTradeGate();
         const qint64 took = run.elapsed();
-        session->SetTimeoutMilliseconds(2000);
+        session->SetTimeoutMilliseconds(vextest::waitBound());
         m_net.trade.setScript(droppedUnder, droppedUnder == pb::LoginMsg ? nullptr : fundLoginAccepted);
         QCOMPARE(drops->load(), 2);
-        QVERIFY2(took < boundMs / 3, qPrintable(QStringLiteral("the run took %1 ms").arg(took)));
+        QVERIFY2(took < vextest::waitBound(), qPrintable(QStringLiteral("the run took %1 ms").arg(took)));
         QCOMPARE(failed.count(), 0);
         QCOMPARE(again.count(), 1);
         QVERIFY(session->GetConnectStatus());
@@ -318,7 +320,7 @@ private slots:
         TCReconnectService *service = TCReconnectService::GetInstance();
         service->setPolling(20, 500, 3);
         VexBizLogic *session = VexBizLogic::GetInstance();
-        session->SetTimeoutMilliseconds(30000);
+        session->SetTimeoutMilliseconds(vextest::waitBound());
         QSignalSpy failed(service, &TCReconnectService::sigTradeGateReconnectedFailed);
         QSignalSpy again(service, &TCReconnectService::sigTradeGateLoggedInAgain);
         QByteArray flood;
@@ -384,7 +386,6 @@ private slots:
 
         service->reconnectTradeGate();
         m_net.trade.setScript(pb::LoginMsg, nullptr);
-        session->SetTimeoutMilliseconds(2000);
         {
             std::lock_guard<std::mutex> lock(gate.mutex);
             QVERIFY(gate.heldBack > 0);

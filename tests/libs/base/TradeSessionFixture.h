@@ -14,6 +14,7 @@
 #include "WaitBound.h"
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace tradetest {
 
@@ -78,6 +79,26 @@ public:
         return false;
     }
 
+    // Sends a heartbeat of the session's and waits until the gateway has it: requests leave on the one connection in
+    // the order they were handed over, so every request handed over before this call is in at the gateway then.
+    // (sync() says nothing of that: a reply coming back does not wait for the requests still on their way.)
+    bool fence()
+    {
+        const std::string marker = "fence-" + std::to_string(++m_fences);
+        TSBizHeartbeatField beat {};
+        qstrncpy(beat.UserName, marker.c_str(), sizeof beat.UserName);
+        VexBizLogic::GetInstance()->sendBizHeartBeatReq(beat);
+        return QTest::qWaitFor(
+            [&] {
+                for (const vextest::ReceivedMessage &m : gateway.received())
+                    if (m.envelope.messagetype() == model::BizHeartbeatMsg
+                        && m.envelope.bizheartbeat().username() == marker)
+                        return true;
+                return false;
+            },
+            vextest::waitBound());
+    }
+
     // What the session posted, without the markers of sync.
     QList<Posting> postings() const
     {
@@ -101,6 +122,7 @@ public:
 
 private:
     int m_syncs = 0;
+    int m_fences = 0;
 };
 
 // A fund account in the store: kind "0" spot, "7" credit (anything else: not classified).

@@ -851,16 +851,22 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(int, code);
-        // Far past the bound: a retry given the grace ends only long after its bound, however loaded the machine.
-        constexpr int kGrace = 30000;
+        // Longer than the tests' bound: a retry given the grace would not end within the waits below, and the log
+        // tells that it was given (extendedWaits).
+        constexpr int kGrace = 600000;
+        static_assert(vextest::waitBound() < kGrace, "the grace must outlast the tests' bound");
         vextest::TradeGateway &gateway = m_net.gateway;
         GatedSession *session = gated();
         const int type = requestType(kind);
         const int requestsBefore = gateway.receivedCount(type);
         const int repliesBefore = session->calledBack(kind);
         std::atomic<bool> answering { false };
-        gateway.setScript(type, [&gateway, kind, &answering](const vextest::KalMessage &request) {
-            if (answering)
+        // The first request is left unanswered and the retry answered at once, told apart by their order rather
+        // than by a flag the test sets: the gateway wakes the test's wait for the first request before it runs the
+        // script for it, which may then come after the test has moved on to the retry.
+        auto requests = std::make_shared<std::atomic<int>>(0);
+        gateway.setScript(type, [&gateway, kind, requests](const vextest::KalMessage &request) {
+            if (requests->fetch_add(1) > 0)
                 gateway.peer().sendRaw(vexgateway::tradeFrame(replyTo(kind, request)));
             return std::optional<vextest::KalMessage>();
         });
@@ -883,18 +889,14 @@ private slots:
         session->SetReadReplyGraceMilliseconds(kGrace);
         ReadWatch read(CTradelinkImp::repliesRead(), kShortBound);
         Answer retried;
-        QElapsedTimer clock;
-        clock.start();
         std::thread caller([&] { retried = ask(kind); });
         caller.join();
-        const qint64 waited = clock.elapsed();
         QVERIFY2(read.stop(), "the premise failed: the retry's answer was not read while its wait went on");
         QTRY_COMPARE(owedAnswersKept.load(), 1);
         QCOMPARE(session->answersOwed(code), 0);
         QCOMPARE(gateway.receivedCount(type), requestsBefore + 2);
         QCOMPARE(retried.code, qint64(2));
         QCOMPARE(extendedWaits.load(), 0);
-        QVERIFY2(waited < kShortBound + kGrace, qPrintable(QStringLiteral("waited %1 ms").arg(waited)));
     }
 
     // The same unanswered first request; the retry, on a worker thread, is answered by the first's late answer and
@@ -1007,7 +1009,9 @@ private slots:
     void aRequestTheLinksFailureCutShortIsRefusedAtOnce()
     {
         GatedSession *session = gated();
-        constexpr int kBound = 10000;
+        // Longer than the tests' bound: only the refusal can end the wait in time.
+        constexpr int kBound = 600000;
+        static_assert(vextest::waitBound() < kBound, "the request's wait must outlast the tests' bound");
         session->SetTimeoutMilliseconds(kBound);
         vextest::TradeGateway &gateway = m_net.gateway;
         const auto restore = qScopeGuard([&] {
@@ -1026,11 +1030,9 @@ private slots:
             session->setBeforeSecurityInfo([&] { handingOver = true; });
             Answer answer;
             bool handedOver = true;
-            QElapsedTimer clock;
             std::thread caller(
                 [&] { handedOver = VexBizLogic::handsOver([&] { answer = ask(QStringLiteral("query")); }); });
             const bool dropping = QTest::qWaitFor([&] { return handingOver.load(); }, vextest::waitBound());
-            clock.start();
             gateway.dropConnections();
             caller.join();
             session->setBeforeSecurityInfo(nullptr);
@@ -1041,7 +1043,6 @@ private slots:
                 continue; // the send wait ran out on the live link before the drop was noticed
             QCOMPARE(QString::fromUtf8(answer.text), vexbase::linkDownText(QStringLiteral("请求")));
             QCOMPARE(answer.code, qint64(-1));
-            QVERIFY(clock.elapsed() < kBound);
             return;
         }
         QFAIL("the premise never held: the drop never came while the request waited to go out");

@@ -137,7 +137,8 @@ private slots:
     void init()
     {
         probe()->afterSend = nullptr;
-        probe()->SetTimeoutMilliseconds(3000);
+        // The gateway answers: a wait for its reply takes the tests' bound. A row that means the time-out sets its own.
+        probe()->SetTimeoutMilliseconds(vextest::waitBound());
         m_net.gateway.setReplyDelay(0ms);
         m_net.gateway.setScript(pb::LoginMsg, nullptr);
         m_net.gateway.setScript(pb::FundAccLoginReqMsg, nullptr);
@@ -257,9 +258,11 @@ private slots:
         std::atomic<int> &handled = login ? session->loginReplies : session->fundAccReplies;
         const int before = handled;
         session->afterSend = [&] { QVERIFY(QTest::qWaitFor([&] { return handled > before; }, vextest::waitBound())); };
-        session->SetTimeoutMilliseconds(1000);
+        // Longer than the tests' bound: only the reply kept before the wait began can end it in time.
+        constexpr int kReplyWaitMs = 600000;
+        static_assert(vextest::waitBound() < kReplyWaitMs, "the reply wait must outlast the tests' bound");
+        session->SetTimeoutMilliseconds(kReplyWaitMs);
 
-        const auto started = std::chrono::steady_clock::now();
         qint64 code = -7;
         if (login) {
             TSLoginParamField param {};
@@ -273,27 +276,34 @@ private slots:
             QCOMPARE(QByteArray(reply.FundAccount), QByteArray("100200300400"));
         }
         QCOMPARE(code, qint64(0));
-        QVERIFY(std::chrono::steady_clock::now() - started < 900ms);
     }
 
     void lateReplyDoesNotAnswerTheNextRequest()
     {
+        // The gateway keeps the first request's answer until its wait is over, then gives it.
         auto calls = std::make_shared<std::atomic<int>>(0);
         m_net.gateway.setScript(pb::FundAccLoginReqMsg, [calls](const vextest::KalMessage &request) {
+            if (++*calls == 1)
+                return std::optional<vextest::KalMessage>();
             vextest::KalMessage reply = fundAccReply(request.fundaccloginrequest(), 0, 0);
-            reply.mutable_fundaccloginresult()->set_reterrorinfo(++*calls == 1 ? "first" : "second");
+            reply.mutable_fundaccloginresult()->set_reterrorinfo("second");
             return std::optional<vextest::KalMessage>(reply);
         });
-        m_net.gateway.setReplyDelay(300ms);
+        const int requests = m_net.gateway.receivedCount(pb::FundAccLoginReqMsg);
         probe()->SetTimeoutMilliseconds(50);
         const int handled = probe()->fundAccReplies;
         TSFundAccLoginReplyField first {};
         probe()->FunAccReq(fundAccRequest("100200300400"), first);
         QCOMPARE(first.RetCode, 2);
+        const std::optional<vextest::ReceivedMessage> asked
+            = m_net.gateway.waitForMessage(pb::FundAccLoginReqMsg, requests + 1);
+        QVERIFY(asked);
+        vextest::KalMessage late = fundAccReply(asked->envelope.fundaccloginrequest(), 0, 0);
+        late.mutable_fundaccloginresult()->set_reterrorinfo("first");
+        m_net.gateway.send(late);
         QTRY_VERIFY(probe()->fundAccReplies > handled); // the late reply came and went
 
-        m_net.gateway.setReplyDelay(0ms);
-        probe()->SetTimeoutMilliseconds(3000);
+        probe()->SetTimeoutMilliseconds(vextest::waitBound());
         TSFundAccLoginReplyField second {};
         probe()->FunAccReq(fundAccRequest("100200300400"), second);
         QCOMPARE(second.RetCode, 0);

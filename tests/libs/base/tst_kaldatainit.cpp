@@ -134,8 +134,8 @@ private:
     void settle()
     {
         QDeadlineTimer deadline(vextest::waitBound());
+        int before = requestsIn();
         while (!deadline.hasExpired()) {
-            const int before = m_session->gateway.received().size();
             if (!m_session->sync())
                 return;
             auto fenced = std::make_shared<std::atomic<bool>>(false);
@@ -143,9 +143,23 @@ private:
                 m_worker, [fenced] { *fenced = true; }, Qt::QueuedConnection);
             if (!QTest::qWaitFor([&] { return fenced->load(); }, vextest::waitBound()))
                 return;
-            if (m_session->gateway.received().size() == before)
+            // What the round sent is in at the gateway before it is counted.
+            if (!m_session->fence())
                 return;
+            const int now = requestsIn();
+            if (now == before)
+                return;
+            before = now;
         }
+    }
+
+    // The requests at the gateway, without the fences' heartbeats.
+    int requestsIn() const
+    {
+        int n = 0;
+        for (const vextest::ReceivedMessage &m : m_session->gateway.received())
+            n += m.envelope.messagetype() != model::BizHeartbeatMsg;
+        return n;
     }
 
     // Waits until the gateway holds n requests of the account; the requests the gateway holds.
@@ -334,7 +348,8 @@ void tst_KalDataInit::lostMessageRuns()
         m_worker->CheckLostMsg();
         if (!QTest::qWaitFor([&] { return finished.count() >= round; }, vextest::waitBound()))
             return std::optional<Requests>();
-        if (!m_session->sync()) // every query of the run is at the gateway once a later reply came back
+        // Its answers handled, and every query of the run in at the gateway.
+        if (!m_session->sync() || !m_session->fence())
             return std::optional<Requests>();
         return std::optional<Requests>(Requests(fresh()));
     };
@@ -410,6 +425,7 @@ void tst_KalDataInit::initAllBizDataTwice()
     VexBizLogic::GetInstance()->InitAllBizData();
     VexBizLogic::GetInstance()->InitAllBizData();
     QVERIFY(m_session->sync());
+    QVERIFY(m_session->fence());
     const QList<vextest::ReceivedMessage> strategy = fresh();
     QCOMPARE(Requests(strategy).ofType(3411).size(), 1);
     for (const vextest::ReceivedMessage &m : strategy) {

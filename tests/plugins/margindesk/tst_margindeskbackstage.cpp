@@ -17,6 +17,11 @@
 #include <QtConcurrent/QtConcurrent>
 #include <QtTest>
 
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 using namespace margindesk;
 
 using bustest::Heard;
@@ -248,19 +253,66 @@ void tst_MargindeskBackstage::limitTableKeysByAccount()
 void tst_MargindeskBackstage::workerRebuildsOnItsOwnThread()
 {
     MargindeskBackstage *hub = MargindeskBackstage::GetInstance();
-    QThread *workerThread = nullptr;
-    QMetaObject::Connection c = connect(
+    MargindeskRunnable *worker = hub->worker();
+    // The worker's thread waits at a gate while the burst is put, so that the burst is queued whole before the
+    // worker takes any of it, however this thread is scheduled meanwhile. Let go, it first rebuilds what an earlier
+    // update left for its next tick: the rebuilds counted from then on are the burst's.
+    struct Gate
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        int generation = 0;
+        std::atomic<bool> held { false };
+        std::atomic<bool> counting { false };
+        std::atomic<int> rebuilds { 0 };
+        std::atomic<bool> offTheWorker { false };
+        void letGo()
+        {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                ++generation;
+            }
+            changed.notify_all();
+        }
+    };
+    const auto gate = std::make_shared<Gate>();
+    const QMetaObject::Connection c = connect(
         hub, &MargindeskBackstage::updateMarginSymbolModel, this,
-        [&workerThread] { workerThread = QThread::currentThread(); }, Qt::DirectConnection);
-    QSignalSpy rebuilt(hub, &MargindeskBackstage::updateMarginSymbolModel);
+        [gate, worker] {
+            if (!gate->counting)
+                return;
+            if (QThread::currentThread() != worker->thread())
+                gate->offTheWorker = true;
+            ++gate->rebuilds;
+        },
+        Qt::DirectConnection);
+    const auto release = qScopeGuard([&] {
+        gate->letGo();
+        disconnect(c);
+    });
+    // Armed here rather than as the worker comes in: a release before it does (a test that fails early) holds.
+    const int armed = gate->generation;
+    QMetaObject::invokeMethod(
+        worker,
+        [gate, worker, armed] {
+            std::unique_lock<std::mutex> guard(gate->lock);
+            gate->held = true;
+            gate->changed.wait(guard, [&] { return gate->generation != armed; });
+            guard.unlock();
+            worker->tick();
+            gate->counting = true;
+        },
+        Qt::QueuedConnection);
+    QTRY_VERIFY(gate->held);
     for (int i = 0; i < 3; ++i)
         emit hub->marginSymbolUpdate({});
-    QVERIFY(rebuilt.wait(vextest::waitBound()));
-    disconnect(c);
-    QCOMPARE(workerThread, hub->worker()->thread());
+    gate->letGo();
+
+    QTRY_VERIFY(gate->rebuilds.load() >= 1);
+    QVERIFY(!gate->offTheWorker);
     // Three events in one burst: the following ticks stay quiet.
     QTest::qWait(450);
-    QCOMPARE(rebuilt.size(), 1);
+    QCOMPARE(gate->rebuilds.load(), 1);
 }
 
 void tst_MargindeskBackstage::subscriptionItems_data()

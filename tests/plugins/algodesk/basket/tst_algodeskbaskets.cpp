@@ -89,7 +89,8 @@ void tst_AlgodeskBaskets::initTestCase()
     session->init(QStringLiteral("127.0.0.1"), QString::number(m_gateway.port()), QString());
     session->connect();
     QVERIFY(QTest::qWaitFor([&] { return session->GetConnectStatus(); }, vextest::waitBound()));
-    session->SetTimeoutMilliseconds(3000);
+    // The gateway answers: a request's wait takes the tests' bound. A test of an answer that never comes sets its own.
+    session->SetTimeoutMilliseconds(vextest::waitBound());
     AlgoDataManagementThread::start();
     QVERIFY(AlgoDataManagementThread::isRunning());
 }
@@ -351,7 +352,7 @@ void tst_AlgodeskBaskets::lateRowsAnswerIsNotTakenForTheNextBasket()
     QSignalSpy hints(hub, &algodesk::AlgodeskSignalCenter::showHint_management);
     emit hub->sigQueryPortfolioDetails(a, 1);
     QTRY_COMPARE(hints.count(), 1);
-    VexBizLogic::GetInstance()->SetTimeoutMilliseconds(3000);
+    VexBizLogic::GetInstance()->SetTimeoutMilliseconds(vextest::waitBound());
     emit hub->sigQueryPortfolioDetails(b, 1);
     QTRY_COMPARE(entry.count(), 1);
     QCOMPARE(entry.at(0).at(0).toStringList(), QStringList({ "601398.101" }));
@@ -371,7 +372,7 @@ void tst_AlgodeskBaskets::timedOutAddJudgedByTheList()
     emit algodesk::AlgodeskSignalCenter::GetInstance()->signalsendaddPortfolioInfoReq(QStringLiteral("丢失的应答"));
     QTRY_COMPARE(results.count(), 1);
     QCOMPARE(results.at(0), QVariantList({ 3, true }));
-    VexBizLogic::GetInstance()->SetTimeoutMilliseconds(3000);
+    VexBizLogic::GetInstance()->SetTimeoutMilliseconds(vextest::waitBound());
     m_gateway.serveBaskets();
 }
 
@@ -396,7 +397,7 @@ void tst_AlgodeskBaskets::threadStartedOnceAndJoinedWithARequestInFlight()
     AlgoDataManagementThread::start();
     QVERIFY(AlgoDataManagementThread::isRunning());
     QCOMPARE(AlgoDataManagementThread::workerThread(), thread);
-    VexBizLogic::GetInstance()->SetTimeoutMilliseconds(3000);
+    VexBizLogic::GetInstance()->SetTimeoutMilliseconds(vextest::waitBound());
     m_gateway.serveBaskets();
 }
 

@@ -120,7 +120,9 @@ void tst_AlgodeskAlgoFilters::burstGivesOneRebuild()
         letGo();
         QTRY_COMPARE(trees.count(), 2);
         QCOMPARE(trees.last().at(0).value<Tree>().value("TWAP"), QStringList({ "112", "1203" }));
-        // The ten notices, put while a rebuild was under way, folded into one rebuild after it.
+        // The ten notices, put while a rebuild was under way, folded into one rebuild after it: the intervals after
+        // it stay quiet.
+        QTest::qWait(300);
         QCOMPARE(refresher.rebuilds(), 2);
         emit TransationBackstage::GetInstance()->algoTaskSourceDataChanged();
     } // destroyed with a rebuild pending: the thread ends without blocking
