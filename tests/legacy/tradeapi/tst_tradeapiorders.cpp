@@ -867,8 +867,12 @@ void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
     TCQueueState state {};
     QVERIFY(getTradeApiQueueState(api.get(), &state));
     QCOMPARE(state.heldBack, quint64(0));
+    // The filling replies go out as one send: the gateway's thread takes them all before it can read the request
+    // that the first one's callback makes, however long this thread is kept from sending after the first ones.
+    QByteArray fill;
     for (int i = 1; i <= filling; ++i)
-        gw.send(entrustsReply(i, items), 3024);
+        fill += vextest::encodeFrame(3024, entrustsReply(i, items));
+    gw.sendRaw(fill);
     QTRY_COMPARE(spi.countPrefix("entrusts:"), frames);
     QVERIFY2(queueFull, "the queue was not full when the blocking request was to be made");
     qInfo("%s from a callback: %d in %lld ms; heap grew by %ld MiB at most; peak resident %ld MiB, %ld MiB before",
