@@ -867,8 +867,12 @@ void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
     TCQueueState state {};
     QVERIFY(getTradeApiQueueState(api.get(), &state));
     QCOMPARE(state.heldBack, quint64(0));
+    // The filling replies go out as one send: the gateway's thread takes them all before it can read the request
+    // that the first one's callback makes, however long this thread is kept from sending after the first ones.
+    QByteArray fill;
     for (int i = 1; i <= filling; ++i)
-        gw.send(entrustsReply(i, items), 3024);
+        fill += vextest::encodeFrame(3024, entrustsReply(i, items));
+    gw.sendRaw(fill);
     QTRY_COMPARE(spi.countPrefix("entrusts:"), frames);
     QVERIFY2(queueFull, "the queue was not full when the blocking request was to be made");
     qInfo("%s from a callback: %d in %lld ms; heap grew by %ld MiB at most; peak resident %ld MiB, %ld MiB before",
@@ -902,51 +906,98 @@ void tst_tradeapiorders::blockingRequestFromACallbackWhileTheQueueIsFull()
 }
 
 // Over TLS every frame leaves through the loop thread, which also parses every reply it reads. The gateway sends
-// 1,000 replies, which the client reads without a break (the socket always has bytes, and the callbacks keep up,
-// so nothing holds the reading back). Each of five orders, sent one at a time during the flood, reaches the
-// gateway before the client has handled more than ten replies after its send, and the last one arrives with
-// most of the flood still to come.
+// 1,000 replies, which the client reads without a break: the socket always has bytes, each reply keeps the loop
+// thread a few milliseconds (longer than the transport goes without writing what waits), and the callbacks keep up,
+// so nothing holds the reading back. Each of five orders, sent one at a time during the flood, has reached the
+// gateway by the time the loop thread hands on the second reply after its send: the loop thread itself waits there
+// for it, so the check counts what the client read, not what either side's threads did meanwhile. It used to wait
+// for the end of the transport's turn of reads, about a hundred replies later.
 void tst_tradeapiorders::ordersLeaveWhileAFloodIsReadOverTls()
 {
+    constexpr int kOrders = 5;
+    const int frames = 1000; // 10 MB, far more than one turn of the transport's reads
+    // On the loop thread, as each reply is handed on (its parse is logged there): the reply takes its time, and
+    // once an order is due the thread waits for the gateway to have it.
+    struct FrameWatch final : spdlog::sinks::base_sink<spdlog::details::null_mutex>
+    {
+        const LegacyTradeGateway *gw = nullptr;
+        std::atomic<int> handedOn { 0 };
+        std::mutex mutex;
+        int dueOrders = 0; // orders the gateway must have once `dueAt` replies were handed on
+        int dueAt = 0;
+        QList<bool> arrived; // per order: at the gateway when its reply was handed on
+
+        void expect(int orders, int at)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            dueOrders = orders;
+            dueAt = at;
+        }
+        QList<bool> verdicts()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return arrived;
+        }
+
+    protected:
+        void sink_it_(const spdlog::details::log_msg &msg) override
+        {
+            if (!QByteArray(msg.payload.data(), int(msg.payload.size())).startsWith("[OnMsgDataReceived]messagetype:"))
+                return;
+            const int n = ++handedOn;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            int orders = 0;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (dueOrders > arrived.size() && n >= dueAt)
+                    orders = dueOrders;
+            }
+            if (orders == 0)
+                return;
+            const bool there = gw->waitForRequest(3005, orders);
+            std::lock_guard<std::mutex> lock(mutex);
+            arrived << there;
+        }
+        void flush_() override { }
+    };
     LegacyTradeGateway::Options options;
     options.tls = true;
     LegacyTradeGateway gw(options);
+    // Added while no client of this process logs; taken out once this one is gone.
+    const vextest::WarningsOnly quiet;
+    auto watch = std::make_shared<FrameWatch>();
+    watch->gw = &gw;
+    const std::shared_ptr<spdlog::logger> &logger = HvLogModule::getInstance()->logger;
+    const spdlog::level::level_enum level = logger->level();
+    logger->set_level(spdlog::level::trace);
+    logger->sinks().push_back(watch);
     RecordingTradeSpi spi;
-    Api api = loggedIn(gw, spi, true);
+    Api api;
+    auto unwatch = qScopeGuard([&] {
+        api.reset();
+        auto &sinks = logger->sinks();
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), watch), sinks.end());
+        logger->set_level(level);
+    });
+    api = loggedIn(gw, spi, true);
     QVERIFY(api);
     QVERIFY(setTradeApiQueueBound(api.get(), 256u << 20));
-    std::atomic<int> handled { 0 };
-    spi.duringEntrusts = [&](const TCQueryEntrustReply &) { ++handled; };
-    constexpr int kOrders = 5;
-    std::mutex mutex;
-    QList<int> handledAtArrival;
-    gw.setScript(3005, [&](const google::protobuf::Message &request) {
-        std::lock_guard<std::mutex> lock(mutex);
-        handledAtArrival << handled.load();
-        return gw.defaultReply(request);
-    });
-    const auto arrived = [&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return handledAtArrival;
-    };
-    // The flood goes on: the client and the script stop before what they use goes.
-    auto stop = qScopeGuard([&] {
-        api.reset();
-        gw.setScript(3005, nullptr);
-    });
-    const int frames = 1000; // 10 MB, far more than one turn of the transport's reads
+    const int before = watch->handedOn;
     for (int i = 1; i <= frames; ++i)
         gw.send(entrustsReply(i, 5000), 3024);
     for (int i = 0; i < kOrders; ++i) {
-        QTRY_VERIFY(handled >= 10 * (i + 1));
-        const int handledAtSend = handled;
+        QTRY_VERIFY(watch->handedOn >= before + 10 * (i + 1));
         const QByteArray no = "O" + QByteArray::number(i);
         QCOMPARE(api->sendKalEntrustReq(order(1, no.constData())), int32_t(TC_OK));
-        QTRY_COMPARE(arrived().size(), i + 1);
-        const int later = arrived().at(i) - handledAtSend;
-        QVERIFY2(later <= 10, qPrintable(QStringLiteral("order %1 arrived %2 replies later").arg(i).arg(later)));
+        // the reply being handed on as the order went out may have passed its chance to write; the next one not
+        const int due = watch->handedOn + 2;
+        watch->expect(i + 1, due);
+        QTRY_COMPARE(watch->verdicts().size(), i + 1);
+        QVERIFY2(watch->verdicts().at(i),
+            qPrintable(QStringLiteral("order %1 was not at the gateway when reply %2 was handed on").arg(i).arg(due)));
+        // while the flood was read, not after it
+        QVERIFY(due - before < frames);
     }
-    QVERIFY(handled < frames / 2);
 }
 
 // A gateway that takes no data: once the transport's send budget is used and its wait has run out, the order it
