@@ -208,7 +208,12 @@ void NewPurchaseBackstage::slotQueryAllFundsQuoto()
 void NewPurchaseBackstage::slotQueryAllStockInfo(TSSecurityTypeEnum type)
 {
     InfoRound &round = m_infoRounds[int(type)];
+    // An account the round replaced was still to build anew, and no answer has come for it since that round went
+    // out (a refresh, then at once a purchase summary's re-query): this round's answers build it anew in its place.
+    QSet<QString> carried = round.rebuild;
+    carried.subtract(round.answered);
     round = InfoRound();
+    round.rebuild = carried;
     const bool known = int(type) == 2 || int(type) == 4;
     const bool afresh = known && firstTime(int(type));
     if (known)
@@ -359,8 +364,11 @@ void NewPurchaseBackstage::takeIssues(const QString &fundAccount, int securityTy
         return;
     bool afresh = firstTime(securityType);
     const auto round = m_infoRounds.find(securityType);
-    if (newestData && round != m_infoRounds.end())
-        afresh |= round->rebuild.remove(fundAccount);
+    if (round != m_infoRounds.end()) {
+        round->answered.insert(fundAccount);
+        if (newestData)
+            afresh |= round->rebuild.remove(fundAccount);
+    }
     const QMap<QString, QList<StockInfo>> &map = securityType == 4 ? m_mapBondInfo : m_mapStockInfo;
     if (afresh || !m_shownLists.value(securityType).contains(fundAccount) || map.value(fundAccount).isEmpty())
         buildLists(fundAccount, securityType, afresh);

@@ -194,6 +194,8 @@ private slots:
     void onlySubscribableRowsAreSent();
     void dayReadBringsBackWhatWasBought();
     void threadJoinedWithABatchInFlight();
+    void refreshRebuildsWhicheverRoundsFollow_data();
+    void refreshRebuildsWhicheverRoundsFollow();
 };
 
 void tst_NewPurchaseBackstage::stockListsAndQuotas()
@@ -528,6 +530,57 @@ void tst_NewPurchaseBackstage::threadJoinedWithABatchInFlight()
     // Joined: no summary comes, nothing runs afterwards.
     QCoreApplication::processEvents();
     QVERIFY(m_summaries.isEmpty());
+}
+
+// 额度刷新 while a purchase summary's re-query is out, or followed at once by one: the typed quantity gives way to the
+// quota whichever answer comes first, and the other answer keeps the rebuilt list.
+void tst_NewPurchaseBackstage::refreshRebuildsWhicheverRoundsFollow_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("summary round out, refresh, summary answer late, refresh answer") << 0;
+    QTest::newRow("summary round out, refresh, refresh answer, summary answer late") << 1;
+    QTest::newRow("refresh, summary round before its answer, refresh answer late, summary answer") << 2;
+}
+void tst_NewPurchaseBackstage::refreshRebuildsWhicheverRoundsFollow()
+{
+    QFETCH(int, order);
+    emit hub()->signalOnQueryAllFundsQuoto(quotaReply("10880002", 101, 5000));
+    const int before = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+    emit hub()->signalSendQueryAllStockInfo(TSSecurityTypeEnum(2));
+    const QMap<QString, QString> first = queriedIds(before, 2);
+    emit hub()->signalOnQueryAllStockInfo(infoReply("10880002", 2, first.value("2 10880002")));
+    QCOMPARE(rowsText(published("10880002")), QStringLiteral("732001:普通股票:5000"));
+    emit hub()->signalStockCountChanged("10880002_732001", 1500);
+    const auto roundOf = [&] {
+        const int sent = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+        emit hub()->signalSendQueryAllStockInfo(TSSecurityTypeEnum(2));
+        return queriedIds(sent, 2).value("2 10880002");
+    };
+    const auto refresh = [&] {
+        emit hub()->signalResetStockFirstTime();
+        return roundOf();
+    };
+    const auto answerOf
+        = [&](const QString &id) { emit hub()->signalOnQueryAllStockInfo(infoReply("10880002", 2, id)); };
+    if (order == 0) {
+        const QString summary = roundOf();
+        const QString fresh = refresh();
+        answerOf(summary);
+        answerOf(fresh);
+    } else if (order == 1) {
+        const QString summary = roundOf();
+        const QString fresh = refresh();
+        answerOf(fresh);
+        answerOf(summary);
+    } else {
+        const QString fresh = refresh();
+        const QString summary = roundOf();
+        answerOf(fresh);
+        answerOf(summary);
+    }
+    emit hub()->signalOnQueryAllFundsQuoto(quotaReply("10880002", 101, 5000));
+    // The quota's publication comes after any list the answers before it built.
+    QCOMPARE(rowsText(published("10880002")), QStringLiteral("732001:普通股票:5000"));
 }
 
 QTEST_MAIN(tst_NewPurchaseBackstage)
