@@ -370,8 +370,12 @@ void NewPurchaseBackstage::takeIssues(const QString &fundAccount, int securityTy
             afresh |= round->rebuild.remove(fundAccount);
     }
     const QMap<QString, QList<StockInfo>> &map = securityType == 4 ? m_mapBondInfo : m_mapStockInfo;
-    if (afresh || !m_shownLists.value(securityType).contains(fundAccount) || map.value(fundAccount).isEmpty())
-        buildLists(fundAccount, securityType, afresh);
+    const bool shown = m_shownLists.value(securityType).contains(fundAccount);
+    // A list the page has not shown holds nothing to build anew, and goes out on the path that keeps the ticks of the
+    // lists it shows: built anew, it would tick again every row of every account, the ones the trader unticked in
+    // another account's list while this one's answer was out.
+    if (afresh || !shown || map.value(fundAccount).isEmpty())
+        buildLists(fundAccount, securityType, afresh && shown);
 }
 
 // The lists of the kind just went out. Until the kind's first round (sent once its page is built) there was no
