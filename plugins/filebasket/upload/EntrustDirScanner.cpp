@@ -27,6 +27,7 @@
 
 #include <cerrno>
 #include <deque>
+#include <fcntl.h>
 #include <future>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -48,11 +49,29 @@ constexpr qint64 kQuietMs = 2000;
 // before its line feed) for a few seconds must not have the line read cut and sent with a cut price or id.
 constexpr qint64 kCutLineQuietMs = 10000;
 
+// Opens path for reading where it is a regular file, and only then. A named pipe put in a request file's place after
+// the listing (while the file waits in the queue) would hold the reader in its open for good, and with it the stop
+// and the exit, and every start's recovery that opens the archived file again; a link would have it read what it
+// points to.
+bool openRegular(QFile &file, const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 // Whether the file's first size bytes end with a line feed: only then can no line of them be cut.
 bool endsWithLineFeed(const QString &path, qint64 size)
 {
-    QFile file(path);
-    if (size <= 0 || !file.open(QIODevice::ReadOnly) || !file.seek(size - 1))
+    QFile file;
+    if (size <= 0 || !openRegular(file, path) || !file.seek(size - 1))
         return false;
     char last = 0;
     return file.getChar(&last) && last == '\n';
@@ -563,8 +582,8 @@ void EntrustDirScanner::dealFile(const QFileInfo &file)
     if (m_journal)
         m_journal->point("moved");
     const int kind = fileKindOf(file.fileName());
-    QFile input(archived);
-    if (!input.open(QIODevice::ReadOnly)) {
+    QFile input;
+    if (!openRegular(input, archived)) {
         // Claimed, so never taken again: one row says that it could not be read (or the start-up writes it).
         if (writeUnreadable(base, kind) && m_journal)
             m_journal->fileRead(side(), file.fileName());
@@ -897,8 +916,8 @@ void EntrustDirScanner::watchAgain(const QFileInfo &archived, int kind, qint64 r
     watched.nextLine = linesRead;
     // A reading that ended inside a line took that line as it was: what follows up to its line feed is its rest.
     if (readTo > 0 && !endsWithLineFeed(watched.path, readTo)) {
-        QFile file(watched.path);
-        if (file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (openRegular(file, watched.path))
             watched.cutLineStart = endOfLastLine(file.handle(), readTo);
         watched.cutLineWasRead = true;
     }
@@ -955,9 +974,9 @@ void EntrustDirScanner::rowsOfGrowth(qint64 now)
             ++it;
             continue;
         }
-        QFile file(watched.path);
+        QFile file;
         QByteArray grown;
-        if (file.open(QIODevice::ReadOnly) && file.seek(watched.offset))
+        if (openRegular(file, watched.path) && file.seek(watched.offset))
             grown = file.read(size - watched.offset);
         // Only lines that are there whole: up to the last line feed, or all once the writer has been quiet for the
         // longer time (a last line without its line feed is whole then). A tail still being written waits.
@@ -1552,8 +1571,8 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             byLine.insert(requests.at(at).line, at);
         // Each row on disk answers one line: taken away as a line claims it.
         FileRows fileRows = remaining.value(base);
-        QFile input(info.filePath());
-        if (info.isSymLink() || !input.open(QIODevice::ReadOnly)) {
+        QFile input;
+        if (!openRegular(input, info.filePath())) {
             if (!file.read && fileRows.byText.isEmpty() && writeUnreadable(base, kind)) {
                 ++done.rows;
                 if (m_journal)
@@ -1572,8 +1591,8 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                 return false;
             LineOutcome again;
             if (kind == FileKindAlgoCreate) {
-                QFile whole(info.filePath());
-                if (!whole.open(QIODevice::ReadOnly))
+                QFile whole;
+                if (!openRegular(whole, info.filePath()))
                     return false;
                 checkAlgoCreateFile(whole.readAll(), info, again.orderRow, again.record, kind);
             } else {

@@ -208,7 +208,12 @@ void NewPurchaseBackstage::slotQueryAllFundsQuoto()
 void NewPurchaseBackstage::slotQueryAllStockInfo(TSSecurityTypeEnum type)
 {
     InfoRound &round = m_infoRounds[int(type)];
+    // An account the round replaced was still to build anew, and no answer has come for it since that round went
+    // out (a refresh, then at once a purchase summary's re-query): this round's answers build it anew in its place.
+    QSet<QString> carried = round.rebuild;
+    carried.subtract(round.answered);
     round = InfoRound();
+    round.rebuild = carried;
     const bool known = int(type) == 2 || int(type) == 4;
     const bool afresh = known && firstTime(int(type));
     if (known)
@@ -224,6 +229,7 @@ void NewPurchaseBackstage::slotQueryAllStockInfo(TSSecurityTypeEnum type)
         request.securityType = type;
         // Awaited before it is sent: its reply comes through this thread's queue, after this slot.
         round.awaited.insert(seq);
+        round.lastSeq = std::max(round.lastSeq, seq.toULongLong());
         if (afresh)
             round.rebuild.insert(fa);
         VexBizLogic::GetInstance()->sendNewSharesInfoReq(request);
@@ -310,10 +316,14 @@ void NewPurchaseBackstage::slotOnQueryStockInfo(QVariantMap data)
     if (round == m_infoRounds.end()) {
         // Not of the newest round (an earlier query's late answer, or one sent elsewhere): its issues are in the
         // store for the round's own answers to read; it neither counts nor warns.
+        // The ids rise with the time they are drawn: an answer to a query sent after the kind's round (a re-login's)
+        // is newer than the round's own, and builds anew in its place what the round was to build anew.
+        const auto kind = m_infoRounds.constFind(type);
+        const bool newer = kind != m_infoRounds.cend() && seq.toULongLong() > kind->lastSeq;
         if (data.contains(KEY_ERROR_CODE) || data.contains(KEY_RESULT_CODE))
             logReply("NewSharesInfo", data);
         else
-            takeIssues(fa, type, false);
+            takeIssues(fa, type, newer);
         return;
     }
     QStringList &errorTexts = round->errorTexts;
@@ -341,21 +351,31 @@ bool &NewPurchaseBackstage::firstTime(int securityType)
 
 // Whether an answer builds the account's list anew (every row not bought ticked again, the quantities from the
 // quotas) or leaves it as the trader has it. Anew while nothing of the kind has been shown since the start or a
-// refresh, and for the own answers of the round sent then (also after an earlier query's late answer filled the
-// list: the round's answer is the newer). A list the page has not shown has nothing to keep: any answer fills it,
+// refresh, and for the first answer at least as new as the round sent then: the round's own (also after an earlier
+// query's late answer filled the list: the round's answer is the newer), or one to a query sent after it (a
+// re-login's, when the round's answers were lost: the round's own, coming in late, then keeps what the trader did
+// with the list). A list the page has not shown has nothing to keep: any answer fills it,
 // whatever round or query it belongs to (the post-login queries after the page's own round was lost). Every other
 // answer (a purchase summary's re-queries, a further re-login, a late answer) keeps the list, whatever became of
 // an earlier round.
-void NewPurchaseBackstage::takeIssues(const QString &fundAccount, int securityType, bool ofNewestRound)
+void NewPurchaseBackstage::takeIssues(const QString &fundAccount, int securityType, bool newestData)
 {
     if (securityType != 2 && securityType != 4)
         return;
     bool afresh = firstTime(securityType);
-    if (ofNewestRound)
-        afresh |= m_infoRounds[securityType].rebuild.remove(fundAccount);
+    const auto round = m_infoRounds.find(securityType);
+    if (round != m_infoRounds.end()) {
+        round->answered.insert(fundAccount);
+        if (newestData)
+            afresh |= round->rebuild.remove(fundAccount);
+    }
     const QMap<QString, QList<StockInfo>> &map = securityType == 4 ? m_mapBondInfo : m_mapStockInfo;
-    if (afresh || !m_shownLists.value(securityType).contains(fundAccount) || map.value(fundAccount).isEmpty())
-        buildLists(fundAccount, securityType, afresh);
+    const bool shown = m_shownLists.value(securityType).contains(fundAccount);
+    // A list the page has not shown holds nothing to build anew, and goes out on the path that keeps the ticks of the
+    // lists it shows: built anew, it would tick again every row of every account, the ones the trader unticked in
+    // another account's list while this one's answer was out.
+    if (afresh || !shown || map.value(fundAccount).isEmpty())
+        buildLists(fundAccount, securityType, afresh && shown);
 }
 
 // The lists of the kind just went out. Until the kind's first round (sent once its page is built) there was no

@@ -84,9 +84,14 @@ private:
         QSet<QString> awaited;
         QStringList errorTexts;
         // Filled only for a round sent while its kind's lists were to be built anew (the page's first showing, a
-        // refresh); an account leaves it with its answer. A round that is lost takes its rebuilding with it when
-        // the next round replaces it.
+        // refresh); an account leaves it with its answer, or with an answer to a query sent later. A round replaced
+        // by the next one hands over the accounts no answer has come for since it went out; the others' lists were
+        // filled meanwhile, and are the trader's.
         QSet<QString> rebuild;
+        // The accounts an answer of the kind (of any query) has come for since the round went out.
+        QSet<QString> answered;
+        // The largest id of the round's queries: an answer of a larger one answers a query sent later.
+        quint64 lastSeq = 0;
     };
 
     void sendPurchases(const QMap<QString, QList<QString>> &checked, QMap<QString, QList<StockInfo>> &rows, int type);
@@ -95,7 +100,7 @@ private:
     void sendOne(const StockInfo &row, Batch &batch);
     void markPurchased(const Awaited &sent);
     bool &firstTime(int securityType);
-    void takeIssues(const QString &fundAccount, int securityType, bool ofNewestRound);
+    void takeIssues(const QString &fundAccount, int securityType, bool newestData);
     void buildLists(const QString &fundAccount, int securityType, bool afresh);
     void noteShown(int securityType);
     void reclamp(const QString &fundAccount, const StockFundAccountInfo &held, const StockFundAccountInfo &quota,

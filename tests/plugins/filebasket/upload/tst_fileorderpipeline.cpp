@@ -37,6 +37,10 @@
 #include <thread>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace filebasket;
 using namespace fbtest;
 namespace pb = com::halvanesec::trellon::plenwise::model;
@@ -552,6 +556,66 @@ private slots:
             readThrough = readThrough || (file.name == name && file.read);
         QVERIFY(readThrough);
         QVERIFY(contentOf(m_orderResults->filePath(OrderResult::OrderFile)).contains(",832,"));
+    }
+
+    // A request file swapped for a named pipe while it waits in the queue (the worker busy with the file before it):
+    // the worker gives it its row as a file that cannot be read. Opened as it was, the pipe held the worker until
+    // something wrote to it, and with the worker the stop, the exit, and each later start's recovery.
+    void fileSwappedForAPipeGetsItsRow()
+    {
+        const auto gate = std::make_shared<OnceGate>();
+        const auto release = qScopeGuard([gate] { gate->letGo(); });
+        m_journal->setPointHook([gate](const char *point) {
+            if (qstrcmp(point, "rows") == 0)
+                gate->hold();
+        });
+        const QString second = "cancel_pipe_" + today() + "100000022.csv";
+        const QString archived
+            = m_requests->path() + "/sourcefiles/" + QDate::currentDate().toString("yyyy-MM-dd") + '/' + second;
+        {
+            FileOrderPipeline pipeline(partsWith(m_journal.get()));
+            QVERIFY(pipeline.init(m_requests->path(), 10, m_replies->path(), 1, 1));
+            pipeline.startAll();
+            pipeline.setPaused(false);
+            renameIn("cancel_first_" + today() + "100000021.csv", linesNumbered(true, 2101, 2101));
+            QTRY_VERIFY(gate->holding());
+            renameIn(second, linesNumbered(true, 2201, 2201));
+            QTRY_COMPARE(m_cancelScanner->filesInWork(), 2);
+            const QString path = m_requests->path() + '/' + second;
+            QVERIFY(QFile::remove(path));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR), 0);
+            gate->letGo();
+            std::atomic<bool> stopped { false };
+            std::thread stopper([&] {
+                pipeline.stopAll();
+                stopped = true;
+            });
+            // Without the mend the worker waits in the pipe's open: a writer that comes and goes lets it go.
+            const auto join = qScopeGuard([&] {
+                while (!stopped) {
+                    const int fd = ::open(QFile::encodeName(archived).constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0)
+                        ::close(fd);
+                    QThread::msleep(10);
+                }
+                stopper.join();
+            });
+            QTRY_VERIFY(stopped);
+        }
+        const QString resultFile = m_cancelResults->filePath(CancelResult::CancelFile);
+        const auto unreadableRows = [&] {
+            int rows = 0;
+            for (const QByteArray &row : contentOf(resultFile).split('\n'))
+                rows += row.startsWith(QFileInfo(second).completeBaseName().toUtf8() + ',')
+                    && row.contains("文件无法正常打开");
+            return rows;
+        };
+        QCOMPARE(unreadableRows(), 1);
+        // The next start's recovery passes the pipe in the archive by, its row written once.
+        NextStart next(m_journal.get());
+        QVERIFY(next.pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
+        recoverHoldingNothing(*next.pipeline);
+        QCOMPARE(unreadableRows(), 1);
     }
 
     // A batch the journal refuses when a sender takes it is never sent, and each of its lines says so at once.

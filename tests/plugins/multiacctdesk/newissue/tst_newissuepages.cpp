@@ -632,9 +632,10 @@ void tst_NewIssuePages::editsOutliveALostRound_data()
 }
 
 // The page opens while the gateway answers nothing: its round is lost. The re-login's own queries fill the page
-// (also when an earlier login built the lists before there was a page to show them); from then on no answer
-// builds the lists anew (a further re-login, a purchase summary's re-queries): what the trader typed and unticked
-// stays, and a second subscription sends only the ticked rows with their quantities. A refresh still rebuilds.
+// (also when an earlier login built the lists before there was a page to show them); from then on no answer builds
+// the lists anew (the lost round's own coming in late, a further re-login, a purchase summary's re-queries): what
+// the trader typed and unticked stays, and a second subscription sends only the ticked rows with their quantities.
+// A refresh still rebuilds.
 void tst_NewIssuePages::editsOutliveALostRound()
 {
     QFETCH(bool, bond);
@@ -773,6 +774,7 @@ void tst_NewIssuePages::editsOutliveALostRound()
     // The page's own round (and on the stock page its quota query) reaches the gateway and stays unanswered.
     QTRY_COMPARE(unanswered.load(), bond ? 1 : 2);
     QCOMPARE(model->rowCount(), 0);
+    const int lostQuery = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
 
     // The link is back: the account logs in again, its post-login queries (both kinds) fill the page.
     answering = true;
@@ -795,6 +797,25 @@ void tst_NewIssuePages::editsOutliveALostRound()
     for (int i = 1; i < 4; ++i)
         click(codes.at(i));
     QCOMPARE(ticks(), QStringLiteral("x---"));
+
+    // The lost round's answer comes in late: the re-login's answers were newer, and the rows stay as they are.
+    {
+        const auto lost = m_link.gateway.waitForMessage(pb::NewSharesInfoQueryMsg, lostQuery);
+        QVERIFY(lost);
+        vextest::KalMessage late = issuesReply(lost->envelope, codes);
+        for (auto &item : *late.mutable_newsharesinforeply()->mutable_newsharesinfoitem()) {
+            item.set_securitytype(pb::SecurityType(type));
+            if (type == 4) {
+                item.set_maxvolume(1000);
+                item.set_minvolume(10);
+            }
+        }
+        m_link.gateway.send(late);
+        QVERIFY(settled(lostQuery, 1));
+    }
+    QCOMPARE(model->rowCount(), 4);
+    QCOMPARE(ticks(), QStringLiteral("x---"));
+    QCOMPARE(cell(codes.at(1), 5), QString::number(edited));
 
     // Another re-login: its answers keep the rows as they are, none doubled.
     queries = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);

@@ -11,6 +11,8 @@
 #include <MsgCenter.h>
 #include <MulAccountTradeSignalCenter.h>
 #include <SqliteInterface.h>
+#include <VexComUtils.h>
+#include <newissue/IssueInfoTable.h>
 #include <newissue/NewPurchaseBackstage.h>
 #include <newissue/NspModuleControllor.h>
 #include <newissue/SignalCenter.h>
@@ -194,6 +196,10 @@ private slots:
     void onlySubscribableRowsAreSent();
     void dayReadBringsBackWhatWasBought();
     void threadJoinedWithABatchInFlight();
+    void refreshRebuildsWhicheverRoundsFollow_data();
+    void refreshRebuildsWhicheverRoundsFollow();
+    void secondAccountsListKeepsTheFirstOnesTicks_data();
+    void secondAccountsListKeepsTheFirstOnesTicks();
 };
 
 void tst_NewPurchaseBackstage::stockListsAndQuotas()
@@ -528,6 +534,106 @@ void tst_NewPurchaseBackstage::threadJoinedWithABatchInFlight()
     // Joined: no summary comes, nothing runs afterwards.
     QCoreApplication::processEvents();
     QVERIFY(m_summaries.isEmpty());
+}
+
+// 额度刷新 while a purchase summary's re-query is out, or followed at once by one: the typed quantity gives way to the
+// quota whichever answer comes first, and the other answer keeps the rebuilt list.
+void tst_NewPurchaseBackstage::refreshRebuildsWhicheverRoundsFollow_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::newRow("summary round out, refresh, summary answer late, refresh answer") << 0;
+    QTest::newRow("summary round out, refresh, refresh answer, summary answer late") << 1;
+    QTest::newRow("refresh, summary round before its answer, refresh answer late, summary answer") << 2;
+}
+void tst_NewPurchaseBackstage::refreshRebuildsWhicheverRoundsFollow()
+{
+    QFETCH(int, order);
+    emit hub()->signalOnQueryAllFundsQuoto(quotaReply("10880002", 101, 5000));
+    const int before = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+    emit hub()->signalSendQueryAllStockInfo(TSSecurityTypeEnum(2));
+    const QMap<QString, QString> first = queriedIds(before, 2);
+    emit hub()->signalOnQueryAllStockInfo(infoReply("10880002", 2, first.value("2 10880002")));
+    QCOMPARE(rowsText(published("10880002")), QStringLiteral("732001:普通股票:5000"));
+    emit hub()->signalStockCountChanged("10880002_732001", 1500);
+    const auto roundOf = [&] {
+        const int sent = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+        emit hub()->signalSendQueryAllStockInfo(TSSecurityTypeEnum(2));
+        return queriedIds(sent, 2).value("2 10880002");
+    };
+    const auto refresh = [&] {
+        emit hub()->signalResetStockFirstTime();
+        return roundOf();
+    };
+    const auto answerOf
+        = [&](const QString &id) { emit hub()->signalOnQueryAllStockInfo(infoReply("10880002", 2, id)); };
+    if (order == 0) {
+        const QString summary = roundOf();
+        const QString fresh = refresh();
+        answerOf(summary);
+        answerOf(fresh);
+    } else if (order == 1) {
+        const QString summary = roundOf();
+        const QString fresh = refresh();
+        answerOf(fresh);
+        answerOf(summary);
+    } else {
+        const QString fresh = refresh();
+        const QString summary = roundOf();
+        answerOf(fresh);
+        answerOf(summary);
+    }
+    emit hub()->signalOnQueryAllFundsQuoto(quotaReply("10880002", 101, 5000));
+    // The quota's publication comes after any list the answers before it built.
+    QCOMPARE(rowsText(published("10880002")), QStringLiteral("732001:普通股票:5000"));
+}
+
+// The page's round answered for one account; the trader unticks one of its rows while the other account's answer
+// is out. That answer, when it comes (the round's own, late, or a re-login's after it was lost), fills its account's
+// list and leaves the other's ticks as the trader has them.
+void tst_NewPurchaseBackstage::secondAccountsListKeepsTheFirstOnesTicks_data()
+{
+    QTest::addColumn<bool>("relogin");
+    QTest::newRow("the round's own answer, late") << false;
+    QTest::newRow("a re-login's answer, the round's lost") << true;
+}
+void tst_NewPurchaseBackstage::secondAccountsListKeepsTheFirstOnesTicks()
+{
+    QFETCH(bool, relogin);
+    IssueInfoModel model(IssueKind::Stock, nullptr);
+    // Each row's key, "+" ticked, "-" not.
+    const auto ticks = [&model] {
+        QStringList out;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            out << model.index(r, 0).data(IssueKeyRole).toString()
+                    + (model.index(r, 0).data(IssueCheckRole).toInt() == 2 ? "+" : "-");
+        }
+        out.sort();
+        return out;
+    };
+    const int before = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
+    emit hub()->signalSendQueryAllStockInfo(TSSecurityTypeEnum(2));
+    const QMap<QString, QString> ids = queriedIds(before, 2);
+    QCOMPARE(ids.size(), 2);
+    emit hub()->signalOnQueryAllStockInfo(infoReply("10880001", 2, ids.value("2 10880001")));
+    QVERIFY(!published("10880001").isEmpty());
+    QTRY_COMPARE(model.rowCount(), 6);
+    QModelIndex unticked;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        if (model.index(r, 3).data().toString() == QLatin1String("732001"))
+            unticked = model.index(r, 0);
+    }
+    QVERIFY(model.setData(unticked, 0, IssueCheckRole));
+    QStringList held = ticks();
+    QVERIFY(held.contains(QStringLiteral("10880001_732001-")));
+    // A re-login's query is drawn after the round's.
+    const QString second
+        = relogin ? QString::number(VexComUtils::GetInstance()->GetClientSeqID()) : ids.value("2 10880002");
+    emit hub()->signalOnQueryAllStockInfo(infoReply("10880002", 2, second));
+    QVERIFY(!published("10880002").isEmpty());
+    QTRY_COMPARE(model.rowCount(), 7);
+    held << QStringLiteral("10880002_732001+");
+    held.sort();
+    QCOMPARE(ticks(), held);
 }
 
 QTEST_MAIN(tst_NewPurchaseBackstage)
