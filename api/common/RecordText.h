@@ -31,6 +31,12 @@ inline std::size_t sequenceLength(unsigned char c) noexcept
     return 0;
 }
 
+// The ASCII white space a gateway pads a field with (a NUL ends the text before).
+inline bool isBlank(char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 } // namespace detail
 
 // Number of leading bytes of text[0, length) to keep when at most limit bytes fit: the whole text when it
@@ -54,7 +60,8 @@ inline std::size_t safeLength(const char *text, std::size_t length, std::size_t 
 }
 
 // Fills a text member from text[0, length), up to its first NUL: at most N - 1 bytes (and at most
-// maxBytes), cut on a character boundary; the rest of the member is zeroed, so it always ends with a NUL.
+// maxBytes), cut on a character boundary; the rest of the member is zeroed, so it always ends with a NUL. A text
+// longer than that loses the blanks at either end before it is cut; one that fits is copied as it is.
 // Bytes are copied as they come; no character-set conversion.
 template <std::size_t N>
 inline void fill(char (&member)[N], const char *text, std::size_t length, std::size_t maxBytes = N - 1) noexcept
@@ -69,6 +76,16 @@ inline void fill(char (&member)[N], const char *text, std::size_t length, std::s
         if (nul) {
             const auto before = static_cast<std::size_t>(static_cast<const char *>(nul) - text);
             length = before < length ? before : length;
+        }
+        // A gateway pads a text to the width of its own field, on either side: where that is more than the member
+        // holds, the cut would take the text's end and keep the blanks.
+        if (length > limit) {
+            while (length > 0 && detail::isBlank(*text)) {
+                ++text;
+                --length;
+            }
+            while (length > 0 && detail::isBlank(text[length - 1]))
+                --length;
         }
         taken = safeLength(text, length, limit);
         std::memcpy(member, text, taken);

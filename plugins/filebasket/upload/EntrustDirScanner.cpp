@@ -1685,7 +1685,9 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
         };
         QVector<Answer> answered;
         // What the read mark stands for (the rows of rejected and unjournalled lines) must be on disk before it is
-        // set; after a failed row the rest is left to the next start, in line order.
+        // set. A row that cannot go in now (its file busy, or a kill's torn row not yet cut) is kept back and goes
+        // in later, in its order: the rows after it are written all the same, and the next start finds them there
+        // or among the kept ones.
         bool written = true;
         int linesRead = 0;
         const bool readThrough = validateLines(input, info, kind, readTo, [&](const LineOutcome &outcome) {
@@ -1694,11 +1696,11 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
             const bool request = outcome.request || journalled != byLine.constEnd();
             if (!outcome.accepted && journalled == byLine.constEnd()) {
                 // Rejected then as now: its row was written before the file's read mark, or is written now.
-                if (!file.read && !refusedOnDisk.contains(outcome.index) && written) {
-                    written = m_cancelSide ? m_targets.cancelResults->Write(outcome.cancelRow)
-                                           : m_targets.results->Write(outcome.orderRow);
-                    if (written)
-                        ++done.rows;
+                if (!file.read && !refusedOnDisk.contains(outcome.index)) {
+                    written = (m_cancelSide ? m_targets.cancelResults->Write(outcome.cancelRow)
+                                            : m_targets.results->Write(outcome.orderRow))
+                        && written;
+                    ++done.rows;
                 }
                 if (request)
                     counted.push_back(outcome.record);
@@ -1728,7 +1730,7 @@ EntrustDirScanner::Recovery EntrustDirScanner::recover(
                     return;
                 }
                 // Its number was drawn afresh by this reading: no record of the journal can name it.
-                written = written && writeNotSent(record, info, kind, kNotSent, false);
+                written = writeNotSent(record, info, kind, kNotSent, false) && written;
                 ++done.rows;
                 ++done.notSent;
                 answered.append({ -1, queueKey(record), key });

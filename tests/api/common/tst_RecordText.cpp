@@ -45,6 +45,15 @@ void tst_RecordText::fill_data()
     QTest::newRow("ASCII one byte too long loses its last byte") << bytes("abcdefgh") << bytes("abcdefg");
     QTest::newRow("long ASCII is cut at width - 1") << bytes("abcdefghijklmnop") << bytes("abcdefg");
     QTest::newRow("text stops at its first NUL") << QByteArray("ab\0cd", 5) << bytes("ab");
+    // A gateway pads a text to the width of its own field, which may be wider than the member.
+    QTest::newRow("padded on the left past the width keeps the text") << bytes("     abc") << bytes("abc");
+    QTest::newRow("padded on the right past the width keeps the text") << bytes("abcdef   ") << bytes("abcdef");
+    QTest::newRow("tabs and blanks on both sides past the width go") << bytes("\t abc \t\t") << bytes("abc");
+    QTest::newRow("a text still too long once its blanks are gone is cut")
+        << bytes("  abcdefghij ") << bytes("abcdefg");
+    QTest::newRow("blanks of a text that fits stay") << bytes(" ab ") << bytes(" ab ");
+    QTest::newRow("blanks before the NUL that ends a text that fits stay")
+        << QByteArray(" ab \0      ", 11) << bytes(" ab ");
 
     QTest::newRow("2-byte character ending exactly at the limit is kept")
         << bytes("abcde") + two << bytes("abcde") + two;

@@ -365,6 +365,8 @@ void tst_DealView::paddedPushesShowInTheDesksViews_data()
     QTest::addColumn<bool>("credit");
     // The pushes in the order the gateway sends them: "order:<status>" or "deal", each "padded" or "bare".
     QTest::addColumn<QStringList>("pushes");
+    // The account as the gateway names it, padded.
+    QTest::addColumn<QByteArray>("padded");
 
     // The order's reply (a bare push here) files it 已报 before the pushes that fill it.
     const QStringList bothPadded { "order:2:bare", "order:2:padded", "deal:padded", "order:8:padded" };
@@ -373,10 +375,17 @@ void tst_DealView::paddedPushesShowInTheDesksViews_data()
     const QStringList orderPadded { "order:2:padded", "deal:bare" };
     for (const bool credit : { false, true }) {
         const char *kind = credit ? "credit" : "spot";
-        QTest::addRow("%s: order and execution padded", kind) << credit << bothPadded;
-        QTest::addRow("%s: only the execution padded", kind) << credit << dealPadded;
-        QTest::addRow("%s: the execution padded before its bare order", kind) << credit << dealPaddedFirst;
-        QTest::addRow("%s: the order padded, its execution bare", kind) << credit << orderPadded;
+        const QByteArray account = credit ? "3004" : "3003";
+        const QByteArray padded = account + ' ';
+        QTest::addRow("%s: order and execution padded", kind) << credit << bothPadded << padded;
+        QTest::addRow("%s: only the execution padded", kind) << credit << dealPadded << padded;
+        QTest::addRow("%s: the execution padded before its bare order", kind) << credit << dealPaddedFirst << padded;
+        QTest::addRow("%s: the order padded, its execution bare", kind) << credit << orderPadded << padded;
+        // Right-aligned in a field as wide as the record's: longer than the record holds until the blanks go.
+        QTest::addRow("%s: padded on the left to the field's width", kind)
+            << credit << bothPadded
+            << QByteArray(int(sizeof TSEntrustEntityField::custId) - account.size(), ' ') + account;
+        QTest::addRow("%s: tabs and blanks on both sides", kind) << credit << bothPadded << "\t " + account + " \t";
     }
 }
 
@@ -387,12 +396,12 @@ void tst_DealView::paddedPushesShowInTheDesksViews()
 {
     QFETCH(bool, credit);
     QFETCH(QStringList, pushes);
+    QFETCH(QByteArray, padded);
 
     static int rows = 0;
     ++rows;
     const QByteArray account = credit ? "3004" : "3003";
     addAccount(account, credit ? "7" : "0");
-    const QByteArray padded = account + ' ';
     const QByteArray entrustNo = "PF" + QByteArray::number(rows);
     const QByteArray dealNo = "PD" + QByteArray::number(rows);
     const QByteArray sentinel = "PS" + QByteArray::number(rows);

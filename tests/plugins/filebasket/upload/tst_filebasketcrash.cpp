@@ -413,7 +413,9 @@ class tst_FilebasketCrash : public QObject
     }
 
     // others: the gateway holds another terminal's order under each client order number of the files.
-    void crashAndRecover(const QByteArray &point, int at, const QString &label, bool others = false)
+    // fragment: what a kill inside a row's write leaves after the result file's last line feed.
+    void crashAndRecover(
+        const QByteArray &point, int at, const QString &label, bool others = false, const QByteArray &fragment = {})
     {
         {
             std::lock_guard<std::mutex> lock(m_heldMutex);
@@ -441,6 +443,11 @@ class tst_FilebasketCrash : public QObject
         if (killedAt.isEmpty()) {
             QCOMPARE(first->exitStatus(), QProcess::NormalExit);
             QCOMPARE(first->exitCode(), 0);
+        }
+        if (!fragment.isEmpty()) {
+            QFile result(replies.path() + "/orderresult" + kDay + ".csv");
+            QVERIFY(result.open(QIODevice::Append));
+            QCOMPARE(result.write(fragment), qint64(fragment.size()));
         }
         QProcess *second = startChild(requests.path(), replies.path(), "none", 0, true, rows);
         QVERIFY(second->waitForStarted(vextest::waitBound()));
@@ -551,27 +558,40 @@ private slots:
         QTest::addColumn<QByteArray>("point");
         QTest::addColumn<int>("at");
         QTest::addColumn<bool>("others");
-        QTest::newRow("after the first claim") << QByteArray("claimed") << 1 << false;
-        QTest::newRow("after the second claim") << QByteArray("claimed") << 2 << false;
-        QTest::newRow("after the first file is in the archive") << QByteArray("moved") << 1 << false;
-        QTest::newRow("after the second file is in the archive") << QByteArray("moved") << 2 << false;
-        QTest::newRow("after journalling the first part") << QByteArray("journalled") << 1 << false;
-        QTest::newRow("after the rows of rejected lines, before the read mark") << QByteArray("rows") << 1 << false;
-        QTest::newRow("after journalling a sender's batch") << QByteArray("batch") << 1 << false;
-        QTest::newRow("halfway through a batch") << QByteArray("sent") << 64 << false;
-        QTest::newRow("after a send, before its mark") << QByteArray("sent") << 300 << false;
-        QTest::newRow("after a run of marks") << QByteArray("marked") << 1 << false;
-        QTest::newRow("never: a clean run, then a start") << QByteArray("none") << 0 << false;
-        QTest::newRow("another terminal's ids, after journalling a sender's batch") << QByteArray("batch") << 1 << true;
-        QTest::newRow("another terminal's ids, halfway through a batch") << QByteArray("sent") << 64 << true;
-        QTest::newRow("another terminal's ids, after a run of marks") << QByteArray("marked") << 1 << true;
+        QTest::addColumn<QByteArray>("fragment");
+        QTest::newRow("after the first claim") << QByteArray("claimed") << 1 << false << QByteArray();
+        QTest::newRow("after the second claim") << QByteArray("claimed") << 2 << false << QByteArray();
+        QTest::newRow("after the first file is in the archive") << QByteArray("moved") << 1 << false << QByteArray();
+        QTest::newRow("after the second file is in the archive") << QByteArray("moved") << 2 << false << QByteArray();
+        QTest::newRow("after journalling the first part") << QByteArray("journalled") << 1 << false << QByteArray();
+        QTest::newRow("after the rows of rejected lines, before the read mark")
+            << QByteArray("rows") << 1 << false << QByteArray();
+        QTest::newRow("after journalling a sender's batch") << QByteArray("batch") << 1 << false << QByteArray();
+        QTest::newRow("halfway through a batch") << QByteArray("sent") << 64 << false << QByteArray();
+        QTest::newRow("after a send, before its mark") << QByteArray("sent") << 300 << false << QByteArray();
+        QTest::newRow("after a run of marks") << QByteArray("marked") << 1 << false << QByteArray();
+        QTest::newRow("never: a clean run, then a start") << QByteArray("none") << 0 << false << QByteArray();
+        QTest::newRow("another terminal's ids, after journalling a sender's batch")
+            << QByteArray("batch") << 1 << true << QByteArray();
+        QTest::newRow("another terminal's ids, halfway through a batch")
+            << QByteArray("sent") << 64 << true << QByteArray();
+        QTest::newRow("another terminal's ids, after a run of marks")
+            << QByteArray("marked") << 1 << true << QByteArray();
+        // A kill inside a row's write leaves its start after the last line feed.
+        const QByteArray torn = "order_a_" + kDay.toUtf8() + "093000001,C001," + kSpot;
+        QTest::newRow("a torn row left, after the first file is in the archive")
+            << QByteArray("moved") << 1 << false << torn;
+        QTest::newRow("a torn row left, after journalling the first part")
+            << QByteArray("journalled") << 1 << false << torn;
+        QTest::newRow("a torn row left, halfway through a batch") << QByteArray("sent") << 64 << false << torn;
     }
     void killedAtNamedPoint()
     {
         QFETCH(QByteArray, point);
         QFETCH(int, at);
         QFETCH(bool, others);
-        crashAndRecover(point, at, QString::fromLatin1(QTest::currentDataTag()), others);
+        QFETCH(QByteArray, fragment);
+        crashAndRecover(point, at, QString::fromLatin1(QTest::currentDataTag()), others, fragment);
     }
 
     // Resting orders at the gateway, a cancel file with one cancel for each, and the client killed while the cancels
