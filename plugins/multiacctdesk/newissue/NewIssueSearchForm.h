@@ -44,6 +44,8 @@ public:
     QStandardItemModel *tableModel() const { return m_model; }
     QString resultText() const;
     bool waiting() const { return !m_pending.isEmpty(); }
+    // The accounts whose answers the cycle still waits for.
+    QStringList pendingAccounts() const { return m_pending.values(); }
     QString startDate() const { return m_startDate; }
     QString endDate() const { return m_endDate; }
 

@@ -136,7 +136,7 @@ class tst_NewIssueSearch : public QObject
     template <typename Page> std::unique_ptr<Page> page()
     {
         auto form = std::make_unique<Page>();
-        form->setReplyTimeout(5000);
+        form->setReplyTimeout(vextest::waitBound()); // short only where a test means the time-out
         return form;
     }
 
@@ -301,8 +301,11 @@ void tst_NewIssueSearch::silentAccountEndsByTimeout()
     matest::addIpoAccount("10880002", "0");
     m_answers = { { "10880001", Answer::Records }, { "10880002", Answer::Silent } };
     auto form = page<DistributeNumberSearchForm>();
-    form->setReplyTimeout(300);
     form->refresh();
+    // The time-out is meant for the silent account: it is made short once the other one's answer is in (a running
+    // wait starts again with its new length).
+    QTRY_COMPARE(form->pendingAccounts(), QStringList { "10880002" });
+    form->setReplyTimeout(300);
     QTRY_VERIFY(form->tableModel());
     QVERIFY(!form->waiting());
     QCOMPARE(form->tableModel()->rowCount(), 3);
