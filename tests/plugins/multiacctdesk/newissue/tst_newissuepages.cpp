@@ -74,6 +74,42 @@ QStringList comboItems(const QComboBox *combo)
     return items;
 }
 
+// The new-stock or new-bond page of a multi-account desk on screen, and its rows as a trader reads them: by
+// security code, the ticks as x (ticked) and - (not) in the order of the codes given.
+struct IssuePage
+{
+    explicit IssuePage(bool bond)
+    {
+        desk.resize(1400, 800);
+        desk.show();
+        desk.slotGuideTypeChanged(bond ? 9 : 8);
+        page = bond ? static_cast<QWidget *>(desk.newBondPage()) : desk.newStockPage();
+        model = bond ? static_cast<IssueInfoModel *>(desk.newBondPage()->bondModel()) : desk.newStockPage()->stockModel();
+        table = page ? page->findChild<QTableView *>(bond ? "tableView_Bond" : "tableView_stock") : nullptr;
+    }
+    int rowOf(const QString &code) const
+    {
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (model->index(r, 3).data().toString() == code)
+                return r;
+        }
+        return -1;
+    }
+    QString cell(const QString &code, int column) const { return model->index(rowOf(code), column).data().toString(); }
+    QString ticks(const QStringList &codes) const
+    {
+        QString out;
+        for (const QString &code : codes)
+            out += model->index(rowOf(code), 0).data(IssueCheckRole).toInt() == 2 ? QLatin1Char('x') : QLatin1Char('-');
+        return out;
+    }
+
+    MulAccountTransWidget desk;
+    QWidget *page = nullptr;
+    IssueInfoModel *model = nullptr;
+    QTableView *table = nullptr;
+};
+
 // The gateway's answer to a quota query: 5000 in Shanghai (1000 of it for the science board), 2000 in Shenzhen.
 std::optional<vextest::KalMessage> quotaReply(const vextest::KalMessage &request)
 {
@@ -518,32 +554,15 @@ void tst_NewIssuePages::answersKeepTicksAndQuantities()
     QSignalSpy fullRefreshes(hub(), bond ? &SignalCenter::signalUpdateBondInfo : &SignalCenter::signalUpdateStockInfo);
     QSignalSpy infoReplies(hub(), &SignalCenter::signalOnQueryAllStockInfo);
     QSignalSpy quotas(hub(), &SignalCenter::signalUpdateFundAccount);
-    MulAccountTransWidget desk;
-    desk.resize(1400, 800);
-    desk.show();
-    desk.slotGuideTypeChanged(bond ? 9 : 8);
-    QWidget *page = bond ? static_cast<QWidget *>(desk.newBondPage()) : desk.newStockPage();
+    IssuePage on(bond);
+    QWidget *page = on.page;
     QVERIFY(page);
-    IssueInfoModel *model
-        = bond ? static_cast<IssueInfoModel *>(desk.newBondPage()->bondModel()) : desk.newStockPage()->stockModel();
-    QTableView *table = page->findChild<QTableView *>(bond ? "tableView_Bond" : "tableView_stock");
+    IssueInfoModel *model = on.model;
+    QTableView *table = on.table;
     QVERIFY(table);
-    const auto rowOf = [model](const QString &code) {
-        for (int r = 0; r < model->rowCount(); ++r) {
-            if (model->index(r, 3).data().toString() == code)
-                return r;
-        }
-        return -1;
-    };
-    const auto cell = [model, rowOf](const QString &code, int column) {
-        return model->index(rowOf(code), column).data().toString();
-    };
-    const auto ticks = [model, codes, rowOf] {
-        QStringList out;
-        for (const QString &code : codes)
-            out << (model->index(rowOf(code), 0).data(IssueCheckRole).toInt() == 2 ? "x" : "-");
-        return out.join(QString());
-    };
+    const auto rowOf = [&on](const QString &code) { return on.rowOf(code); };
+    const auto cell = [&on](const QString &code, int column) { return on.cell(code, column); };
+    const auto ticks = [&on, codes] { return on.ticks(codes); };
     QTRY_COMPARE(model->rowCount(), 4);
     QTRY_COMPARE(cell(codes.at(0), 5), QString::number(full));
     QCOMPARE(ticks(), QStringLiteral("xxxx"));
@@ -726,32 +745,15 @@ void tst_NewIssuePages::editsOutliveALostRound()
         QVERIFY(settled(queries + 1, 2));
         answering = false;
     }
-    MulAccountTransWidget desk;
-    desk.resize(1400, 800);
-    desk.show();
-    desk.slotGuideTypeChanged(bond ? 9 : 8);
-    QWidget *page = bond ? static_cast<QWidget *>(desk.newBondPage()) : desk.newStockPage();
+    IssuePage on(bond);
+    QWidget *page = on.page;
     QVERIFY(page);
-    IssueInfoModel *model
-        = bond ? static_cast<IssueInfoModel *>(desk.newBondPage()->bondModel()) : desk.newStockPage()->stockModel();
-    QTableView *table = page->findChild<QTableView *>(bond ? "tableView_Bond" : "tableView_stock");
+    IssueInfoModel *model = on.model;
+    QTableView *table = on.table;
     QVERIFY(table);
-    const auto rowOf = [model](const QString &code) {
-        for (int r = 0; r < model->rowCount(); ++r) {
-            if (model->index(r, 3).data().toString() == code)
-                return r;
-        }
-        return -1;
-    };
-    const auto cell = [model, rowOf](const QString &code, int column) {
-        return model->index(rowOf(code), column).data().toString();
-    };
-    const auto ticks = [model, codes, rowOf] {
-        QString out;
-        for (const QString &code : codes)
-            out += model->index(rowOf(code), 0).data(IssueCheckRole).toInt() == 2 ? QLatin1Char('x') : QLatin1Char('-');
-        return out;
-    };
+    const auto rowOf = [&on](const QString &code) { return on.rowOf(code); };
+    const auto cell = [&on](const QString &code, int column) { return on.cell(code, column); };
+    const auto ticks = [&on, codes] { return on.ticks(codes); };
     const auto click = [&](const QString &code) {
         const QRect box = IssueInfoDelegate::checkBoxRect(table->visualRect(model->index(rowOf(code), 0)));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
