@@ -304,12 +304,19 @@ void tst_AlgoTaskView::pageColumnsHeaderAndButtons()
             running = row;
     }
     QVERIFY(running >= 0);
+    namespace pb = com::halvanesec::trellon::plenwise::model;
+    replytest::TradeGateway &gateway = replytest::Session::instance().gateway();
+    const int operations = gateway.receivedCount(pb::AlgoOperateRequestMsg);
+    QSignalSpy answers(TransationBackstage::GetInstance(), &TransationBackstage::algoTaskOptionResult);
     const QRect cell = table->visualRect(table->model()->index(running, 1));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.right() - 5, cell.center().y()));
     QCOMPARE(options.count(), 1);
     QCOMPARE(options.at(0).at(0).toString(), QString("1001"));
     QCOMPARE(options.at(0).at(1).toString(), QString("9"));
     QCOMPARE(options.at(0).at(2).toInt(), 2);
+    // The stop it asked for is at the gateway and answered before the next function counts what reaches it.
+    QVERIFY(gateway.waitForMessage(pb::AlgoOperateRequestMsg, operations + 1));
+    QTRY_VERIFY(answers.count() >= 1);
 }
 
 void tst_AlgoTaskView::rowButtonsReachTheTradeGateway_data()
