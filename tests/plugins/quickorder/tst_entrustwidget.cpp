@@ -23,6 +23,7 @@
 #include <VexQuoteLogic.h>
 
 #include <TradeConfirmForm.h>
+#include <VexComUtils.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1348,6 +1349,9 @@ void tst_EntrustWidget::returnInPriceWithNoAnswerComingSends()
     vextest::TradeGateway &gateway = m_link.gateway;
     // For "other after": the first sell query's answer is held until the Return has been pressed in the buy
     // price, so that it reaches the panel between the Return and the buy column's answers queued behind it.
+    // Only a query of this row's panel is held: one an earlier panel sent last (its sell price took the focus
+    // after its send) may reach the gateway only now, and held it would stall every answer behind it. The ids
+    // grow, so this row's queries carry ids above one taken before the panel is made.
     struct Hold
     {
         std::mutex mutex;
@@ -1355,9 +1359,11 @@ void tst_EntrustWidget::returnInPriceWithNoAnswerComingSends()
         bool armed = false;
         bool held = false;
         int generation = 0;
+        quint64 idsAbove = 0;
     };
     const auto hold = std::make_shared<Hold>();
     hold->armed = link == QLatin1String("other after");
+    hold->idsAbove = VexComUtils::GetInstance()->GetClientSeqID();
     const auto letGo = [hold] {
         std::lock_guard<std::mutex> lock(hold->mutex);
         ++hold->generation;
@@ -1365,9 +1371,11 @@ void tst_EntrustWidget::returnInPriceWithNoAnswerComingSends()
     };
     if (link != QLatin1String("frozen") && link != QLatin1String("drops")) {
         gateway.setScript(pb::MaxOrderQtyQueryRequestMsg, [hold](const pb::KalMessage &request) {
-            if (request.maxorderqtyqueryreq().side() == pb::SELL) {
+            const auto &query = request.maxorderqtyqueryreq();
+            if (query.side() == pb::SELL) {
                 std::unique_lock<std::mutex> lock(hold->mutex);
-                if (hold->armed) {
+                if (hold->armed
+                    && QByteArray::fromStdString(query.requestparams().clientseqid()).toULongLong() > hold->idsAbove) {
                     hold->armed = false;
                     hold->held = true;
                     const int entered = hold->generation;
