@@ -1579,9 +1579,12 @@ void tst_DemoGateway::algoTasksGoOnAfterARestart()
     QCOMPARE(list.inneralgotaskresponse(1).algotaskno(), pausedNo);
     QCOMPARE(int(list.inneralgotaskresponse(1).taskstatus()), int(pb::TASK_SUSPEND));
 
-    // The market comes down to the limit: the task buys the rest, and not a share more.
+    // The market comes down to the limit: the task buys the rest, and not a share more. A task the restart's book
+    // already filled went out with its filled push ahead of the answer, or ahead of the login, where this client did
+    // not get it: the answer shows the end, and there is no push left to wait for.
     gateway.moveTo(gateway.market().indexOf(QStringLiteral("600036"), 101), limit - 500);
-    QVERIFY(pushOf(client, workingNo, pb::TASK_FILLED, 2000));
+    if (cum < 2000.0)
+        QVERIFY(pushOf(client, workingNo, pb::TASK_FILLED, 2000));
     qint64 filledByChildren = 0;
     for (const demo::Order &o : gateway.market().orders(kCash))
         filledByChildren += o.algoTaskNo == workingNo ? o.cumQty : 0;
