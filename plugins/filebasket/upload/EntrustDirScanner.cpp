@@ -246,6 +246,8 @@ void EntrustDirScanner::setPaused(bool paused)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_paused = paused;
+        if (!paused)
+            ++m_triggers;
     }
     m_wake.notify_all();
     wakeWaiter();
@@ -390,17 +392,22 @@ void EntrustDirScanner::logOnce(const QString &name, const QString &line)
 void EntrustDirScanner::run()
 {
     for (;;) {
+        quint64 served = 0;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_wake.wait(lock, [this] { return m_stopped || !m_paused; });
             if (m_stopped)
                 return;
+            served = m_triggers;
         }
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
         scanOnce();
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_mode == 2) {
-            m_paused = true;
+            // A press that came while this pass ran may have come after its listing, for a file the listing did not
+            // see: it gets a pass of its own (the presses of one pass share the next).
+            if (m_triggers == served)
+                m_paused = true;
             continue;
         }
         const qint64 left = m_interval - (QDateTime::currentMSecsSinceEpoch() - started);

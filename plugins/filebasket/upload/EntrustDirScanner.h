@@ -136,7 +136,8 @@ public:
 
     void setRequestDir(const QString &dir);
     void setInterval(int ms);
-    // False wakes the scanner; in mode 2 it makes one pass and pauses again.
+    // False wakes the scanner; in mode 2 it makes one pass and pauses again. A false that comes while a pass runs is
+    // never folded into it: one more pass follows.
     void setPaused(bool paused);
     void setMode(int mode);
     void setStopped(bool stopped);
@@ -285,6 +286,7 @@ private:
     QString m_requestDir;
     int m_interval = 1000;
     bool m_paused = true;
+    quint64 m_triggers = 0; // the calls that cleared m_paused: the presses of mode 2
     int m_mode = 1;
     bool m_stopped = false;
     bool m_workersStopping = false;

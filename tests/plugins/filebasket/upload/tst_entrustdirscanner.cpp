@@ -5,6 +5,7 @@
 #include "FilebasketFixture.h"
 
 #include <FileOrderVocabulary.h>
+#include <WaitBound.h>
 #include <upload/EntrustDirScanner.h>
 #include <upload/EntrustOrderManager.h>
 #include <upload/FileOrderJournal.h>
@@ -21,7 +22,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 using namespace filebasket;
 using namespace fbtest;
@@ -96,6 +99,42 @@ class tst_EntrustDirScanner : public QObject
     std::unique_ptr<EntrustDirScanner> m_scanner;
     std::atomic<qint64> m_fakeNow { 0 }; // 0: the scanner reads the wall clock
 
+    // Holds the scan thread inside one pass, once it has listed the directory (a pass reads the clock just after
+    // its listing): armed for one pass, opened by the test.
+    std::mutex m_passMutex;
+    std::condition_variable m_passWake;
+    std::atomic<QThread *> m_passThread { nullptr }; // the scan thread, once a test holds its passes
+    bool m_holdPass = false;
+    bool m_passHeld = false;
+    quint64 m_passGeneration = 0;
+    void holdIfArmed()
+    {
+        if (QThread::currentThread() != m_passThread.load())
+            return;
+        std::unique_lock<std::mutex> lock(m_passMutex);
+        if (!m_holdPass)
+            return;
+        m_holdPass = false;
+        m_passHeld = true;
+        const quint64 entered = m_passGeneration;
+        m_passWake.notify_all();
+        m_passWake.wait(lock, [&] { return m_passGeneration != entered; });
+    }
+    bool waitForHeldPass()
+    {
+        std::unique_lock<std::mutex> lock(m_passMutex);
+        return m_passWake.wait_for(
+            lock, std::chrono::milliseconds(vextest::waitBound()), [this] { return m_passHeld; });
+    }
+    void letPassGo()
+    {
+        std::lock_guard<std::mutex> lock(m_passMutex);
+        m_holdPass = false;
+        m_passHeld = false;
+        ++m_passGeneration;
+        m_passWake.notify_all();
+    }
+
     std::unique_ptr<EntrustDirScanner> makeScanner(FileStatisticStore *store)
     {
         IntakeTargets targets;
@@ -105,6 +144,7 @@ class tst_EntrustDirScanner : public QObject
         targets.today = [] { return kToday; };
         targets.workers = 2;
         targets.clock = [this] {
+            holdIfArmed();
             const qint64 fake = m_fakeNow;
             return fake != 0 ? fake : QDateTime::currentMSecsSinceEpoch();
         };
@@ -186,7 +226,9 @@ private slots:
     }
     void cleanup()
     {
+        letPassGo();
         m_scanner.reset();
+        m_passThread = nullptr;
         m_startStore.reset();
         m_sender.reset();
         m_results.reset();
@@ -1066,6 +1108,29 @@ private slots:
         QTRY_COMPARE(m_scanner->filesInWork(), 0);
         m_scanner->stopScanning();
         QVERIFY(m_scanner->isFinished());
+        QCOMPARE(queued().size(), 1);
+    }
+
+    // A press that comes while the pass of the one before is under way, after its listing, is not folded into that
+    // pass: the file dropped before the press is taken by a pass of its own.
+    void triggerDuringPassGetsItsOwnPass()
+    {
+        m_scanner->setMode(2);
+        m_passThread = m_scanner.get();
+        m_scanner->start();
+        {
+            std::lock_guard<std::mutex> lock(m_passMutex);
+            m_holdPass = true;
+        }
+        m_scanner->setPaused(false);
+        QVERIFY(waitForHeldPass());
+        const QString name = "order_late_20261218100000008.csv";
+        drop(name, { header(), orderLine() });
+        m_scanner->setPaused(false);
+        letPassGo();
+        QTRY_VERIFY(QFileInfo::exists(archivePath(name)));
+        QTRY_COMPARE(m_scanner->filesInWork(), 0);
+        m_scanner->stopScanning();
         QCOMPARE(queued().size(), 1);
     }
 };
