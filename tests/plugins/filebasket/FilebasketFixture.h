@@ -22,7 +22,6 @@ class OutsideLock
 {
 public:
     OutsideLock() = default;
-    explicit OutsideLock(const QString &path) { take(path); }
     ~OutsideLock() { release(); }
     OutsideLock(const OutsideLock &) = delete;
     OutsideLock &operator=(const OutsideLock &) = delete;

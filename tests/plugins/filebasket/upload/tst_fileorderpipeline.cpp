@@ -465,8 +465,9 @@ private slots:
         // The file of an earlier run of the day, its lock held from outside.
         const QString path = m_replies->path() + '/' + file.arg(today());
         QVERIFY(rewrite(path, header.toUtf8()));
-        OutsideLock holder(path);
-        QVERIFY(holder.held());
+        // Taken once free: a writer of this terminal may be inside a write.
+        OutsideLock holder;
+        QTRY_VERIFY(holder.take(path));
 
         QVERIFY(m_pipeline->init(m_requests->path(), 10, m_replies->path(), 1, 1));
         m_pipeline->startAll();

@@ -479,8 +479,9 @@ private slots:
             return ::flock(fd, operation);
         });
         m_orderResults->start();
-        OutsideLock holder(file);
-        QVERIFY(holder.held());
+        // Taken once free: a writer of this terminal may be inside a write.
+        OutsideLock holder;
+        QTRY_VERIFY(holder.take(file));
         const QByteArray before = replyFile("algo_result");
 
         for (const char *client : { "7101", "7102" }) {

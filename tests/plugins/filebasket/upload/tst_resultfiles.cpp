@@ -873,7 +873,8 @@ private slots:
                     worker.join();
             }
         } hold { holder, {} };
-        QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        // The row is on the disk before the writer lets the lock go: the outside holder takes it once it is free.
+        QTRY_VERIFY(::flock(holder, LOCK_EX | LOCK_NB) == 0);
         OrderResultRecord row;
         row.fileName = "order_l_2";
         std::atomic<bool> done { false };
