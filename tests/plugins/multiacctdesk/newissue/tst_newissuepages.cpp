@@ -84,7 +84,8 @@ struct IssuePage
         desk.show();
         desk.slotGuideTypeChanged(bond ? 9 : 8);
         page = bond ? static_cast<QWidget *>(desk.newBondPage()) : desk.newStockPage();
-        model = bond ? static_cast<IssueInfoModel *>(desk.newBondPage()->bondModel()) : desk.newStockPage()->stockModel();
+        model
+            = bond ? static_cast<IssueInfoModel *>(desk.newBondPage()->bondModel()) : desk.newStockPage()->stockModel();
         table = page ? page->findChild<QTableView *>(bond ? "tableView_Bond" : "tableView_stock") : nullptr;
     }
     int rowOf(const QString &code) const
@@ -115,8 +116,7 @@ std::optional<vextest::KalMessage> quotaReply(const vextest::KalMessage &request
 {
     std::optional<vextest::KalMessage> reply = vextest::TradeGateway::defaultReply(request);
     auto *m = reply->mutable_newsharespurchasequotareply();
-    m->mutable_responseparams()->set_fundaccount(
-        request.newsharespurchasequotaquery().requestparams().fundaccount());
+    m->mutable_responseparams()->set_fundaccount(request.newsharespurchasequotaquery().requestparams().fundaccount());
     auto *sh = m->add_purchasequotaitems();
     sh->set_marketcode(pb::MarketCode(101));
     sh->set_appquota(5000);
@@ -560,28 +560,25 @@ void tst_NewIssuePages::answersKeepTicksAndQuantities()
     IssueInfoModel *model = on.model;
     QTableView *table = on.table;
     QVERIFY(table);
-    const auto rowOf = [&on](const QString &code) { return on.rowOf(code); };
-    const auto cell = [&on](const QString &code, int column) { return on.cell(code, column); };
-    const auto ticks = [&on, codes] { return on.ticks(codes); };
     QTRY_COMPARE(model->rowCount(), 4);
-    QTRY_COMPARE(cell(codes.at(0), 5), QString::number(full));
-    QCOMPARE(ticks(), QStringLiteral("xxxx"));
+    QTRY_COMPARE(on.cell(codes.at(0), 5), QString::number(full));
+    QCOMPARE(on.ticks(codes), QStringLiteral("xxxx"));
     const int refreshesAtStart = fullRefreshes.size();
 
     // The trader types a quantity into the second row and unticks the last two.
-    const QModelIndex qty = model->index(rowOf(codes.at(1)), 5);
+    const QModelIndex qty = model->index(on.rowOf(codes.at(1)), 5);
     table->edit(qty);
     auto *spin = table->viewport()->findChild<QSpinBox *>();
     QVERIFY(spin);
     spin->selectAll();
     QTest::keyClicks(spin, QString::number(edited));
     QTest::keyClick(spin, Qt::Key_Return);
-    QTRY_COMPARE(cell(codes.at(1), 5), QString::number(edited));
+    QTRY_COMPARE(on.cell(codes.at(1), 5), QString::number(edited));
     for (const QString &code : { codes.at(2), codes.at(3) }) {
-        const QRect box = IssueInfoDelegate::checkBoxRect(table->visualRect(model->index(rowOf(code), 0)));
+        const QRect box = IssueInfoDelegate::checkBoxRect(table->visualRect(model->index(on.rowOf(code), 0)));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
     }
-    QCOMPARE(ticks(), QStringLiteral("xx--"));
+    QCOMPARE(on.ticks(codes), QStringLiteral("xx--"));
 
     const auto sentSince = [this](int before, int count) {
         QStringList sent;
@@ -607,19 +604,19 @@ void tst_NewIssuePages::answersKeepTicksAndQuantities()
     QCOMPARE(summaries.first().first().toString(), QStringLiteral("申购成功数量：2；\n申购失败数量：0。"));
 
     // The purchased marks arrive, the summary's re-queries are answered: nothing is ticked anew, nothing retyped.
-    QTRY_COMPARE(cell(codes.at(0), 9), QString::number(full));
-    QTRY_COMPARE(cell(codes.at(1), 9), QString::number(edited));
+    QTRY_COMPARE(on.cell(codes.at(0), 9), QString::number(full));
+    QTRY_COMPARE(on.cell(codes.at(1), 9), QString::number(edited));
     QTRY_VERIFY(m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg) > infoQueries);
     QTRY_VERIFY(infoReplies.size() > infoRepliesBefore);
     QTRY_VERIFY(quotas.size() > quotasBefore);
-    QCOMPARE(ticks(), QStringLiteral("xx--"));
-    QCOMPARE(cell(codes.at(1), 5), QString::number(edited));
+    QCOMPARE(on.ticks(codes), QStringLiteral("xx--"));
+    QCOMPARE(on.cell(codes.at(1), 5), QString::number(edited));
     QCOMPARE(fullRefreshes.size(), refreshesAtStart);
 
     // A second click sends only the row ticked anew; the bought rows are named, not sent again.
-    const QRect box = IssueInfoDelegate::checkBoxRect(table->visualRect(model->index(rowOf(codes.at(3)), 0)));
+    const QRect box = IssueInfoDelegate::checkBoxRect(table->visualRect(model->index(on.rowOf(codes.at(3)), 0)));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
-    QCOMPARE(ticks(), QStringLiteral("xx-x"));
+    QCOMPARE(on.ticks(codes), QStringLiteral("xx-x"));
     before = m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg);
     const int infoRepliesAfter = infoReplies.size();
     QSignalSpy quotaReplies(hub(), &SignalCenter::signalOnQueryAllFundsQuoto);
@@ -627,7 +624,7 @@ void tst_NewIssuePages::answersKeepTicksAndQuantities()
     QTest::mouseClick(page->findChild<QPushButton *>("btnCommon1"), Qt::LeftButton);
     QTRY_COMPARE(summaries.size(), 2);
     QCOMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), before + 1);
-    QCOMPARE(sentSince(before, 1), QStringList { codes.at(3) + " " + cell(codes.at(3), 5) });
+    QCOMPARE(sentSince(before, 1), QStringList { codes.at(3) + " " + on.cell(codes.at(3), 5) });
     QVERIFY2(summaries.last().first().toString().contains(QStringLiteral("未发送数量：2")),
         qPrintable(summaries.last().first().toString()));
     // The row ends when that summary's re-queries are answered (the quotas come one market at a time).
@@ -751,11 +748,8 @@ void tst_NewIssuePages::editsOutliveALostRound()
     IssueInfoModel *model = on.model;
     QTableView *table = on.table;
     QVERIFY(table);
-    const auto rowOf = [&on](const QString &code) { return on.rowOf(code); };
-    const auto cell = [&on](const QString &code, int column) { return on.cell(code, column); };
-    const auto ticks = [&on, codes] { return on.ticks(codes); };
     const auto click = [&](const QString &code) {
-        const QRect box = IssueInfoDelegate::checkBoxRect(table->visualRect(model->index(rowOf(code), 0)));
+        const QRect box = IssueInfoDelegate::checkBoxRect(table->visualRect(model->index(on.rowOf(code), 0)));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, box.center());
     };
     const auto buy = [&](int count) {
@@ -785,20 +779,20 @@ void tst_NewIssuePages::editsOutliveALostRound()
     KalDataInit::GetInstance()->reInitFundAccount(account);
     QVERIFY(settled(queries + 1, 2));
     QCOMPARE(model->rowCount(), 4);
-    QTRY_COMPARE(cell(codes.at(0), 5), QString::number(full));
-    QCOMPARE(ticks(), QStringLiteral("xxxx"));
+    QTRY_COMPARE(on.cell(codes.at(0), 5), QString::number(full));
+    QCOMPARE(on.ticks(codes), QStringLiteral("xxxx"));
 
     // The trader types into the second row, then unticks it and the last two.
-    table->edit(model->index(rowOf(codes.at(1)), 5));
+    table->edit(model->index(on.rowOf(codes.at(1)), 5));
     auto *spin = table->viewport()->findChild<QSpinBox *>();
     QVERIFY(spin);
     spin->selectAll();
     QTest::keyClicks(spin, QString::number(edited));
     QTest::keyClick(spin, Qt::Key_Return);
-    QTRY_COMPARE(cell(codes.at(1), 5), QString::number(edited));
+    QTRY_COMPARE(on.cell(codes.at(1), 5), QString::number(edited));
     for (int i = 1; i < 4; ++i)
         click(codes.at(i));
-    QCOMPARE(ticks(), QStringLiteral("x---"));
+    QCOMPARE(on.ticks(codes), QStringLiteral("x---"));
 
     // The lost round's answer comes in late: the re-login's answers were newer, and the rows stay as they are.
     {
@@ -816,16 +810,16 @@ void tst_NewIssuePages::editsOutliveALostRound()
         QVERIFY(settled(lostQuery, 1));
     }
     QCOMPARE(model->rowCount(), 4);
-    QCOMPARE(ticks(), QStringLiteral("x---"));
-    QCOMPARE(cell(codes.at(1), 5), QString::number(edited));
+    QCOMPARE(on.ticks(codes), QStringLiteral("x---"));
+    QCOMPARE(on.cell(codes.at(1), 5), QString::number(edited));
 
     // Another re-login: its answers keep the rows as they are, none doubled.
     queries = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
     KalDataInit::GetInstance()->reInitFundAccount(account);
     QVERIFY(settled(queries + 1, 2));
     QCOMPARE(model->rowCount(), 4);
-    QCOMPARE(ticks(), QStringLiteral("x---"));
-    QCOMPARE(cell(codes.at(1), 5), QString::number(edited));
+    QCOMPARE(on.ticks(codes), QStringLiteral("x---"));
+    QCOMPARE(on.cell(codes.at(1), 5), QString::number(edited));
 
     // The first row is bought; the summary's re-queries are answered and leave the rows as the trader left them.
     queries = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
@@ -835,14 +829,14 @@ void tst_NewIssuePages::editsOutliveALostRound()
     QCOMPARE(summaries.first().first().toString(), QStringLiteral("申购成功数量：1；\n申购失败数量：0。"));
     QCOMPARE(m_link.gateway.receivedCount(pb::NewSharesPurchaseRequestMsg), purchases + 1);
     QVERIFY(settled(queries + 1, 1));
-    QCOMPARE(cell(codes.at(0), 9), QString::number(full));
+    QCOMPARE(on.cell(codes.at(0), 9), QString::number(full));
     QCOMPARE(model->rowCount(), 4);
-    QCOMPARE(ticks(), QStringLiteral("x---"));
-    QCOMPARE(cell(codes.at(1), 5), QString::number(edited));
+    QCOMPARE(on.ticks(codes), QStringLiteral("x---"));
+    QCOMPARE(on.cell(codes.at(1), 5), QString::number(edited));
 
     // Ticked again, the typed row goes out with its quantity, and nothing the trader left unticked does.
     click(codes.at(1));
-    QCOMPARE(ticks(), QStringLiteral("xx--"));
+    QCOMPARE(on.ticks(codes), QStringLiteral("xx--"));
     queries = m_link.gateway.receivedCount(pb::NewSharesInfoQueryMsg);
     QCOMPARE(buy(1), QStringList { codes.at(1) + " " + QString::number(edited) });
     QTRY_COMPARE(summaries.size(), 2);
@@ -858,8 +852,8 @@ void tst_NewIssuePages::editsOutliveALostRound()
     QTest::mouseClick(page->findChild<QPushButton *>("btnCommon"), Qt::LeftButton);
     QVERIFY(settled(queries + 1, 1));
     QCOMPARE(model->rowCount(), 4);
-    QCOMPARE(cell(codes.at(1), 5), QString::number(full));
-    QCOMPARE(ticks(), QStringLiteral("xxxx"));
+    QCOMPARE(on.cell(codes.at(1), 5), QString::number(full));
+    QCOMPARE(on.ticks(codes), QStringLiteral("xxxx"));
     for (int t : { pb::NewSharesInfoQueryMsg, pb::NewSharesPurchaseQuotaQueryMsg, pb::NewSharesPurchaseRequestMsg })
         m_link.gateway.setScript(t, {});
 }
